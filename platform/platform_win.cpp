@@ -1,0 +1,65 @@
+#include "platform.h"
+
+#include <cstring>
+#include <windows.h>
+
+namespace Platform {
+
+namespace {
+
+HWND toHwnd(int handle)
+{
+    // Window handles are 32-bit values, sign-extended where pointers are wider.
+    return reinterpret_cast<HWND>(static_cast<std::intptr_t>(handle));
+}
+
+} // namespace
+
+void setScreenSaverRunning(bool running)
+{
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, running ? 1 : 0, nullptr, 0);
+}
+
+bool screenSaverRunning()
+{
+    BOOL running = FALSE;
+    SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+    return running != FALSE;
+}
+
+bool setParent(QWindow *, Handle childHandle, int host)
+{
+    return SetParent(reinterpret_cast<HWND>(childHandle), toHwnd(host)) != nullptr;
+}
+
+bool getClientRect(int host, Rect *rect)
+{
+    RECT client;
+    if (!GetClientRect(toHwnd(host), &client))
+        return false;
+    rect->left = client.left;
+    rect->top = client.top;
+    rect->right = client.right;
+    rect->bottom = client.bottom;
+    return true;
+}
+
+Message translate(const char *eventType, const void *message, Handle)
+{
+    if (!message)
+        return Message::None;
+    if (!eventType || std::strcmp(eventType, "windows_generic_MSG") != 0)
+        return Message::Other;
+    switch (static_cast<const MSG *>(message)->message) {
+    case WM_DESTROY:
+        return Message::Destroy;
+    case WM_SYSCOMMAND:
+        return Message::SysCommand;
+    case WM_CLOSE:
+        return Message::Close;
+    default:
+        return Message::Other;
+    }
+}
+
+} // namespace Platform

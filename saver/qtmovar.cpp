@@ -1,0 +1,181 @@
+#include "qtmovar.h"
+
+#include "qvmovar.h"
+#include "sandrandom.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QThread>
+#include <QThreadPool>
+#include <QTime>
+
+QtMovar::QtMovar(const int &grainCount, QWidget *parent)
+    : QtWidget(parent)
+    , settingsPath(QCoreApplication::applicationDirPath() + QStringLiteral("/Tolvek.ini"))
+    , grainCount(grainCount)
+{
+    sandSeed(uint(QTime::currentTime().msecsSinceStartOfDay()));
+}
+
+QtMovar::~QtMovar()
+{
+    deleteGrains();
+}
+
+void QtMovar::deleteGrains()
+{
+    for (QvMovar *grain : qAsConst(grains))
+        delete grain;
+}
+
+void QtMovar::restart()
+{
+    image->fill(Qt::black);
+    deleteGrains();
+    // No grain may stand outside an image without pixels.
+    if (image->isNull()) {
+        grains.clear();
+        return;
+    }
+    grains.resize(grainCount);
+    for (int i = 0; i < grainCount; ++i) {
+        QvMovar *grain = new QvMovar(this, this);
+        grains[i] = grain;
+        const int row = sandRand() % image->height();
+        grain->spawn(row);
+        grain->paint();
+    }
+}
+
+void QtMovar::resizeEvent(QResizeEvent *event)
+{
+    QtWidget::resizeEvent(event);
+    restart();
+}
+
+void QtMovar::paintRange(const int &from, const int &to)
+{
+    const QVector<QvMovar *> &all = grains;
+    for (int i = from; i < to; ++i)
+        all.at(i)->paint();
+}
+
+QtMovar::QtRunnableMovar::QtRunnableMovar(QtMovar *canvas, const int &from, const int &to)
+    : canvas(canvas), from(from), to(to)
+{
+    setAutoDelete(false);
+}
+
+void QtMovar::QtRunnableMovar::run()
+{
+    canvas->paintRange(from, to);
+}
+
+QVector<QtMovar::Slice> QtMovar::slices(const int &n, const int &k)
+{
+    QVector<Slice> result;
+    if (k < 1)
+        return result;
+    result.reserve(k);
+    // A running sum keeps the longer slices spread out: slice i is [i*n/k, (i+1)*n/k).
+    qint32 sum = 0;
+    for (int i = 0; i < k; ++i) {
+        Slice slice;
+        slice.from = sum / k;
+        sum += n;
+        slice.to = sum / k;
+        result.append(slice);
+    }
+    return result;
+}
+
+void QtMovar::advance()
+{
+    tick(QThread::idealThreadCount());
+}
+
+bool QtMovar::moveGrains()
+{
+    bool restAtTop = false;
+    for (QvMovar *grain : qAsConst(grains))
+        restAtTop |= grain->move();
+    return restAtTop;
+}
+
+QtMovar::Runnables QtMovar::makeRunnables(const int &threads)
+{
+    Runnables runnables;
+    if (threads < 1)
+        return runnables;
+    const QVector<Slice> bounds = slices(grains.size(), threads);
+    runnables.reserve(bounds.size());
+    for (const Slice &slice : bounds)
+        runnables.emplace_back(new QtRunnableMovar(this, slice.from, slice.to));
+    return runnables;
+}
+
+void QtMovar::runAndWait(QThreadPool *pool, const Runnables &runnables)
+{
+    for (const auto &runnable : runnables)
+        pool->start(runnable.get(), 0);
+    pool->waitForDone(-1);
+}
+
+void QtMovar::tick(const int &threads)
+{
+    // Workers must find the vector and the image unshared: neither may detach under them.
+    grains.detach();
+    image->detach();
+
+    const bool restAtTop = moveGrains();
+
+    Runnables runnables = makeRunnables(threads);
+    // Declared after the runnables, so an exception deletes the pool (which waits for its
+    // workers) before the runnables go.
+    QScopedPointer<QThreadPool> pool(new QThreadPool(this));
+    runAndWait(pool.data(), runnables);
+    for (auto &runnable : runnables)
+        runnable.reset();
+
+    if (restAtTop)
+        restart();
+    pool.reset();
+}
+
+bool QtMovar::readMovar1()
+{
+    return readFlag(QStringLiteral("Movar1"));
+}
+
+bool QtMovar::readMovar3()
+{
+    return readFlag(QStringLiteral("Movar3"));
+}
+
+void QtMovar::writeMovar1(const bool &value)
+{
+    writeFlag(QStringLiteral("Movar1"), value);
+}
+
+void QtMovar::writeMovar2(const bool &value)
+{
+    writeFlag(QStringLiteral("Movar2"), value);
+}
+
+void QtMovar::writeMovar3(const bool &value)
+{
+    writeFlag(QStringLiteral("Movar3"), value);
+}
+
+bool QtMovar::readFlag(const QString &key)
+{
+    QSettings settings(settingsPath, QSettings::IniFormat, parent());
+    return settings.value(key, QVariant()).toBool();
+}
+
+void QtMovar::writeFlag(const QString &key, const bool &value)
+{
+    // The settings object writes the change to the file when it goes.
+    QSettings settings(settingsPath, QSettings::IniFormat, parent());
+    settings.setValue(key, QVariant(value));
+}

@@ -1,0 +1,78 @@
+#ifndef QTMOVAR_H
+#define QTMOVAR_H
+
+#include "qtwidget.h"
+
+#include <QRunnable>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class QThreadPool;
+class QvMovar;
+
+// The falling-grain canvas: a fixed number of grains scattered over a black image whenever
+// the canvas is sized, moved on the GUI thread and repainted in parallel slices every tick.
+class QtMovar : public QtWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QtMovar(const int &grainCount, QWidget *parent = nullptr);
+    ~QtMovar() override;
+
+    void restart();
+    void paintRange(const int &from, const int &to);
+
+    bool readMovar1();
+    bool readMovar3();
+    void writeMovar1(const bool &value);
+    void writeMovar2(const bool &value);
+    void writeMovar3(const bool &value);
+
+    // Repaints the grains [from, to) of its canvas on a pool thread.
+    class QtRunnableMovar : public QRunnable
+    {
+    public:
+        QtRunnableMovar(QtMovar *canvas, const int &from, const int &to);
+        void run() override;
+
+        QtMovar *canvas;
+        qint32 from;
+        qint32 to;
+    };
+
+    struct Slice
+    {
+        qint32 from;
+        qint32 to;
+    };
+    // The k contiguous slices of n grains that one tick paints; none when k < 1.
+    static QVector<Slice> slices(const int &n, const int &k);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void advance() override;
+
+    // One tick with `threads` paint slices; advance() passes QThread::idealThreadCount().
+    void tick(const int &threads);
+
+    using Runnables = std::vector<std::unique_ptr<QtRunnableMovar>>;
+    // The phases of a tick, in order.
+    bool moveGrains();
+    Runnables makeRunnables(const int &threads);
+    static void runAndWait(QThreadPool *pool, const Runnables &runnables);
+
+    QString settingsPath;
+    int grainCount;
+    QVector<QvMovar *> grains;
+
+private:
+    void deleteGrains();
+    bool readFlag(const QString &key);
+    void writeFlag(const QString &key, const bool &value);
+};
+
+#endif // QTMOVAR_H

@@ -1,0 +1,44 @@
+#include "tolvek1.h"
+
+#include "platform.h"
+
+#include <QCursor>
+
+namespace {
+
+const int fullScreenGrains = 10000;
+
+// Mouse moves seen by all full-screen windows together, since program start.
+quint8 mouseMoves = 0;
+
+} // namespace
+
+Tolvek1::Tolvek1(QWidget *parent) : QtMovar(fullScreenGrains, parent)
+{
+    writeMovar1(true);
+    setCursor(QCursor(Qt::BlankCursor));
+    Platform::setScreenSaverRunning(true);
+}
+
+Tolvek1::~Tolvek1()
+{
+    Platform::setScreenSaverRunning(false);
+    writeMovar1(false);
+}
+
+void Tolvek1::mousePressEvent(QMouseEvent *)
+{
+    close();
+}
+
+void Tolvek1::mouseMoveEvent(QMouseEvent *)
+{
+    const quint8 seen = mouseMoves++;
+    if (seen > 10)
+        close();
+}
+
+void Tolvek1::keyPressEvent(QKeyEvent *)
+{
+    close();
+}

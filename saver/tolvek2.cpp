@@ -1,0 +1,70 @@
+#include "tolvek2.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+namespace {
+
+const int previewGrains = 20;
+const int pollInterval = 1000;
+
+// Exit code of a preview that had no pane to run in.
+const int noPaneExitCode = 1;
+
+} // namespace
+
+Tolvek2::Tolvek2(const int &hostWindow, QWidget *parent) : QtMovar(previewGrains, parent)
+{
+    writeMovar2(true);
+
+    const Platform::Handle self = winId();
+    Platform::setParent(windowHandle(), self, hostWindow);
+    Platform::Rect client;
+    if (Platform::getClientRect(hostWindow, &client)) {
+        move(client.left, client.top);
+        resize(client.right - client.left, client.bottom - client.top);
+    } else {
+        // No pane: never appear as a stray window, and end as soon as the loop runs.
+        setAttribute(Qt::WA_DontShowOnScreen);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(noPaneExitCode); },
+            Qt::QueuedConnection);
+    }
+
+    QTimer *poll = new QTimer(this);
+    poll->start(pollInterval);
+    connect(poll, SIGNAL(timeout()), this, SLOT(slotTimer()));
+}
+
+Tolvek2::~Tolvek2()
+{
+    writeMovar2(false);
+}
+
+bool Tolvek2::handleMessage(Platform::Message message)
+{
+    switch (message) {
+    case Platform::Message::Destroy:
+    case Platform::Message::SysCommand:
+        close();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Tolvek2::nativeEvent(const QByteArray &eventType, void *message, long *)
+{
+    return handleMessage(Platform::translate(eventType.constData(), message, internalWinId()));
+}
+
+void Tolvek2::slotTimer()
+{
+    if (readMovar1()) {
+        close();
+        return;
+    }
+    if (readMovar3())
+        close();
+}
