@@ -35,8 +35,9 @@ TOLVEK_X_PACKAGES=(xvfb xauth x11-utils x11-xserver-utils imagemagick)
 tolvek_build() {
     local dir=$1
     shift
-    cmake -S "$TOLVEK_ROOT" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 ||
-        { cat "$dir.configure.log"; return 1; }
+    mkdir -p "$dir"
+    cmake -S "$TOLVEK_ROOT" -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 ||
+        { cat "$dir/configure.log"; return 1; }
     cmake --build "$dir" -j "$TOLVEK_JOBS"
 }
 
