@@ -29,7 +29,14 @@ bool screenSaverRunning()
 
 bool setParent(QWindow *, Handle childHandle, int host)
 {
-    return SetParent(reinterpret_cast<HWND>(childHandle), toHwnd(host)) != nullptr;
+    const HWND pane = toHwnd(host);
+    // SetParent takes a null parent to mean the desktop, so a missing pane is caught first.
+    if (!IsWindow(pane))
+        return false;
+    // A null result may also be a null previous parent: only the error code tells a failure.
+    SetLastError(ERROR_SUCCESS);
+    return SetParent(reinterpret_cast<HWND>(childHandle), pane) != nullptr
+        || GetLastError() == ERROR_SUCCESS;
 }
 
 bool getClientRect(int host, Rect *rect)

@@ -1,1 +1,9 @@
 # Tests of this area are registered here with tolvek_add_test().
+
+# The Windows resources, compiled by MinGW's windres and read back; and the committed icon
+# checked against scripts/make-icon.py.
+tolvek_add_test(NAME tst_resources SOURCES tst_resources.cpp windows/wintools.h)
+
+# platform/platform_win.cpp built for 32-bit Windows with MinGW, linked with a driver that calls
+# every platform function, and the .exe read back.
+tolvek_add_test(NAME tst_windowsbuild SOURCES tst_windowsbuild.cpp windows/wintools.h)
