@@ -2,7 +2,8 @@
 
 Launch launchFromArguments(int argc, const QStringList &arguments)
 {
-    const QString mode = argc >= 2 ? arguments.at(1).toLower() : QString();
+    // value(): an argc that claims more than the list holds reads as no argument, not a crash.
+    const QString mode = argc >= 2 ? arguments.value(1).toLower() : QString();
 
     Launch launch;
     if (mode == QLatin1String("/s")) {

@@ -1,0 +1,241 @@
+// Tolvek.scr as a whole, in each of its modes, on an X server of the test's own: full screen
+// ends on a key, the about dialog on Escape, and a preview without a pane ends by itself.
+
+#include "testsupport.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Counts the top-level windows that get mapped on a display from the moment it is built.
+class MapWatcher
+{
+public:
+    explicit MapWatcher(const QByteArray &display)
+    {
+        int screenNumber = 0;
+        connection = xcb_connect(display.constData(), &screenNumber);
+        if (xcb_connection_has_error(connection))
+            return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && it.rem > 0; ++i)
+            xcb_screen_next(&it);
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_generic_error_t *error = xcb_request_check(connection,
+            xcb_change_window_attributes_checked(
+                connection, it.data->root, XCB_CW_EVENT_MASK, &mask));
+        watching = !error;
+        std::free(error);
+    }
+
+    ~MapWatcher() { xcb_disconnect(connection); }
+
+    bool isWatching() const { return watching; }
+
+    int maps()
+    {
+        // The round trip brings every event that the server made before it.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY)
+                ++mapped;
+            std::free(event);
+        }
+        return mapped;
+    }
+
+private:
+    xcb_connection_t *connection = nullptr;
+    bool watching = false;
+    int mapped = 0;
+};
+
+} // namespace
+
+class TestModes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fullScreenEndsOnKey();
+    void aboutEndsOnEscape_data();
+    void aboutEndsOnEscape();
+    void previewWithoutPaneEnds_data();
+    void previewWithoutPaneEnds();
+
+private:
+    QProcessEnvironment environment() const;
+    bool startSaver(QProcess &saver, const QTemporaryDir &dir, const QStringList &arguments);
+    QString xdotool(const QStringList &arguments);
+    QString visibleWindowOf(QProcess &saver);
+
+    QProcess server;
+    QString display;
+};
+
+void TestModes::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("Xvfb is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+
+    // A server of this test's own: no other test's window can take the keyboard focus.
+    // It writes its display number to standard output.
+    server.start(QStringLiteral("Xvfb"),
+        {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    QVERIFY2(server.waitForStarted(), qPrintable(server.errorString()));
+    QByteArray number;
+    while (!number.contains('\n') && server.waitForReadyRead(30000))
+        number += server.readAllStandardOutput();
+    QVERIFY2(number.contains('\n'), "Xvfb did not tell its display");
+    display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+}
+
+void TestModes::cleanupTestCase()
+{
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        if (!server.waitForFinished(10000))
+            server.kill();
+        server.waitForFinished();
+    }
+}
+
+QProcessEnvironment TestModes::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+bool TestModes::startSaver(QProcess &saver, const QTemporaryDir &dir, const QStringList &arguments)
+{
+    const QString exe = TestSupport::copySaver(dir.path());
+    if (exe.isEmpty())
+        return false;
+    saver.setProcessEnvironment(environment());
+    saver.setWorkingDirectory(dir.path());
+    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    saver.start(exe, arguments);
+    return saver.waitForStarted();
+}
+
+QString TestModes::xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(20000)) {
+        tool.kill();
+        tool.waitForFinished();
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+// The first mapped window of the saver, or an empty string when it has none after 20 s.
+QString TestModes::visibleWindowOf(QProcess &saver)
+{
+    const QString pid = QString::number(saver.processId());
+    QString windows;
+    for (int tries = 0; tries < 200 && windows.isEmpty(); ++tries) {
+        if (saver.state() == QProcess::NotRunning)
+            break;
+        windows = xdotool({"search", "--onlyvisible", "--pid", pid});
+        if (windows.isEmpty())
+            QTest::qWait(100);
+    }
+    return windows.section(QLatin1Char('\n'), 0, 0);
+}
+
+void TestModes::fullScreenEndsOnKey()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    MapWatcher watcher(display.toLocal8Bit());
+    QVERIFY(watcher.isWatching());
+    QProcess saver;
+    QVERIFY(startSaver(saver, dir, {"/s"}));
+
+    const QString window = visibleWindowOf(saver);
+    QVERIFY2(!window.isEmpty(), "the full-screen window did not appear");
+    QCOMPARE(xdotool({"getwindowgeometry", "--shell", window}).split('\n').mid(1, 4),
+        QStringList({"X=0", "Y=0", "WIDTH=1024", "HEIGHT=768"}));
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "a"});
+
+    QVERIFY(TestSupport::waitForEnd(saver));
+    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(saver.exitCode(), 0);
+    QVERIFY(watcher.maps() >= 1);
+}
+
+void TestModes::aboutEndsOnEscape_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("no argument") << QStringList();
+    QTest::newRow("/c") << QStringList {"/c"};
+}
+
+void TestModes::aboutEndsOnEscape()
+{
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess saver;
+    QVERIFY(startSaver(saver, dir, arguments));
+
+    const QString window = visibleWindowOf(saver);
+    QVERIFY2(!window.isEmpty(), "the about dialog did not appear");
+    QCOMPARE(xdotool({"getwindowname", window}), QStringLiteral("Tolvek Qt"));
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "Escape"});
+
+    QVERIFY(TestSupport::waitForEnd(saver));
+    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(saver.exitCode(), 0);
+}
+
+void TestModes::previewWithoutPaneEnds_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("/p 0") << QStringList {"/p", "0"};
+    QTest::newRow("/p abc") << QStringList {"/p", "abc"};
+}
+
+void TestModes::previewWithoutPaneEnds()
+{
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    MapWatcher watcher(display.toLocal8Bit());
+    QVERIFY(watcher.isWatching());
+    QProcess saver;
+    QVERIFY(startSaver(saver, dir, arguments));
+
+    const bool ended = TestSupport::waitForEnd(saver);
+    if (!ended) {
+        saver.kill();
+        saver.waitForFinished();
+    }
+    QVERIFY2(ended, "the preview kept running without a pane");
+    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(saver.exitCode(), 1);
+    QCOMPARE(watcher.maps(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestModes)
+#include "tst_modes.moc"
