@@ -19,35 +19,50 @@ bool onXcb()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-// Asks the X server, on a connection of our own, about `host`. Fills `rect` with its size
-// when `host` is a window (a pixmap or a free id is not).
+// Asks the X server, on a connection of our own, about `host`. True when `host` is a window
+// that the preview can live in: an InputOutput window on the screen where Qt makes its
+// windows (a pixmap, a free id, an InputOnly window or one on another X screen is not).
+// Fills `rect`, when given, with its client rectangle.
 bool queryWindow(int host, Rect *rect)
 {
     if (host <= 0 || !onXcb())
         return false;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    bool isWindow = false;
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    bool usable = false;
     if (!xcb_connection_has_error(connection)) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        const xcb_window_t root
+            = screens.rem > 0 ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+
         const auto window = static_cast<xcb_window_t>(host);
         const xcb_get_window_attributes_cookie_t attributesCookie
             = xcb_get_window_attributes(connection, window);
         const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(connection, window);
+        // Errors come back through the error pointers, so they never reach an event queue.
+        xcb_generic_error_t *attributesError = nullptr;
+        xcb_generic_error_t *geometryError = nullptr;
         xcb_get_window_attributes_reply_t *attributes
-            = xcb_get_window_attributes_reply(connection, attributesCookie, nullptr);
+            = xcb_get_window_attributes_reply(connection, attributesCookie, &attributesError);
         xcb_get_geometry_reply_t *geometry
-            = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
-        isWindow = attributes && geometry;
-        if (isWindow && rect) {
+            = xcb_get_geometry_reply(connection, geometryCookie, &geometryError);
+        usable = attributes && geometry && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT
+            && geometry->root == root;
+        if (usable && rect) {
             rect->left = 0;
             rect->top = 0;
             rect->right = geometry->width;
             rect->bottom = geometry->height;
         }
+        std::free(attributesError);
+        std::free(geometryError);
         std::free(attributes);
         std::free(geometry);
     }
     xcb_disconnect(connection);
-    return isWindow;
+    return usable;
 }
 
 } // namespace
@@ -69,10 +84,15 @@ bool setParent(QWindow *child, Handle, int host)
     QWindow *pane = QWindow::fromWinId(static_cast<WId>(static_cast<unsigned int>(host)));
     if (!pane)
         return false;
-    // The foreign window must outlive the child that it now parents; the application
-    // object is destroyed after every window.
+    // The foreign window must outlive the child that it parents: it goes with the child, or
+    // at the latest with the application object, which is destroyed after every window.
     static_cast<QObject *>(pane)->setParent(QCoreApplication::instance());
+    QObject::connect(child, &QObject::destroyed, pane, &QObject::deleteLater);
     child->setParent(pane);
+    // The server has re-parented the window before anyone asks about the pane again: a pane
+    // that goes away after this takes the child with it, one that went before fails the next
+    // query.
+    QGuiApplication::sync();
     return true;
 }
 
@@ -92,6 +112,7 @@ Message translate(const char *eventType, const void *message, Handle window)
     if (!eventType || std::strcmp(eventType, "xcb_generic_event_t") != 0)
         return Message::Other;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    // The top bit marks an event sent by another client; it is a DestroyNotify all the same.
     if ((event->response_type & ~0x80) == XCB_DESTROY_NOTIFY) {
         const auto *destroy = static_cast<const xcb_destroy_notify_event_t *>(message);
         if (destroy->window == window)

@@ -1,1 +1,11 @@
-# Tests of this area are registered here with tolvek_add_test().
+# The preview window in a host's pane: placement, the flag poll, native events, its end.
+if(NOT WIN32)
+    # A stand-in for the screen-saver host: one X window whose id it prints, destroyed on
+    # request or killed with its host.
+    add_executable(previewhost previewhost.cpp)
+    target_link_libraries(previewhost PRIVATE PkgConfig::XCB)
+
+    tolvek_add_test(NAME tst_preview SOURCES tst_preview.cpp
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;TOLVEK_PREVIEW_HOST=$<TARGET_FILE:previewhost>")
+    add_dependencies(tst_preview previewhost)
+endif()

@@ -1,0 +1,988 @@
+// The preview window in a host's pane on X11: placement, the flag poll, the native-event
+// rule, and how the preview ends. The panes are real X windows: a QWindow of the test, or a
+// window of the previewhost program, which the test can destroy or kill.
+//
+// A preview that closes in this process calls QCoreApplication::quit(), which makes every
+// later QEventLoop::exec() return at once; so this test waits only with QTRY_* and qWait,
+// which process events without a loop of their own, and never with QSignalSpy::wait().
+
+#include "platform.h"
+#include "testsupport.h"
+#include "tolvek2.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace {
+
+const int paneWidth = 152;
+const int paneHeight = 112;
+// For what should happen within about a second once its cause is there.
+const int endDeadline = 10000;
+// For a saver that first has to start.
+const int startDeadline = 20000;
+
+// A connection of the test's own, to see windows as the X server sees them.
+class XServer
+{
+public:
+    XServer() : connection(xcb_connect(nullptr, &screenNumber)) { }
+    ~XServer() { xcb_disconnect(connection); }
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    bool isOpen() const { return !xcb_connection_has_error(connection); }
+
+    const xcb_screen_t *screen() const
+    {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&screens);
+        return screens.data;
+    }
+
+    xcb_window_t root() const { return screen()->root; }
+
+    // The children of `window` from bottom to top; `parent` gets its parent (0 when it
+    // names no window).
+    QVector<xcb_window_t> children(xcb_window_t window, xcb_window_t *parent = nullptr)
+    {
+        QVector<xcb_window_t> result;
+        xcb_query_tree_reply_t *tree
+            = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (parent)
+            *parent = tree ? tree->parent : 0;
+        if (tree) {
+            const xcb_window_t *ids = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+                result.append(ids[i]);
+        }
+        std::free(tree);
+        return result;
+    }
+
+    xcb_window_t parentOf(xcb_window_t window)
+    {
+        xcb_window_t parent = 0;
+        children(window, &parent);
+        return parent;
+    }
+
+    // Position in its parent and size; a null rectangle when `drawable` names none.
+    QRect geometry(quint32 drawable)
+    {
+        xcb_get_geometry_reply_t *reply
+            = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, drawable), nullptr);
+        const QRect rect = reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
+        std::free(reply);
+        return rect;
+    }
+
+    bool isWindow(quint32 id) { return mapState(id) >= 0; }
+    bool isViewable(xcb_window_t window) { return mapState(window) == XCB_MAP_STATE_VIEWABLE; }
+
+    // _NET_WM_PID of `window`, which Qt sets on every window it makes; 0 when there is none.
+    quint32 pidOf(xcb_window_t window)
+    {
+        const char name[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        if (!atom)
+            return 0;
+        xcb_get_property_reply_t *property = xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::free(atom);
+        quint32 pid = 0;
+        if (property && xcb_get_property_value_length(property) == 4)
+            std::memcpy(&pid, xcb_get_property_value(property), 4);
+        std::free(property);
+        return pid;
+    }
+
+    xcb_pixmap_t createPixmap()
+    {
+        const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+        xcb_create_pixmap(connection, screen()->root_depth, pixmap, root(), paneWidth, paneHeight);
+        sync();
+        return pixmap;
+    }
+
+    xcb_window_t createInputOnlyWindow()
+    {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, 0, window, root(), 0, 0, paneWidth, paneHeight, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection, window);
+        sync();
+        return window;
+    }
+
+    // From now on the connection hears of every window mapped on the root window.
+    void watchTopLevelMaps()
+    {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, root(), XCB_CW_EVENT_MASK, &mask);
+        sync();
+    }
+
+    // The windows mapped on the root window since the last call.
+    QVector<xcb_window_t> takeMappedTopLevels()
+    {
+        QVector<xcb_window_t> mapped;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY)
+                mapped.append(reinterpret_cast<xcb_map_notify_event_t *>(event)->window);
+            std::free(event);
+        }
+        return mapped;
+    }
+
+    void sync()
+    {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
+private:
+    // The map state of window `id`, or -1 when `id` names no window.
+    int mapState(quint32 id)
+    {
+        xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, id), nullptr);
+        const int state = reply ? reply->map_state : -1;
+        std::free(reply);
+        return state;
+    }
+
+    int screenNumber = 0;
+    xcb_connection_t *connection;
+};
+
+// Panes lie outside the screen: on the display that parallel tests share, they never cover
+// another test's windows, nor are they covered. Nothing here needs them to be seen.
+const int paneX = -1000;
+const int paneY = -1000;
+
+// A pane of this process: a plain QWindow, mapped.
+std::unique_ptr<QWindow> makePane()
+{
+    auto pane = std::make_unique<QWindow>();
+    pane->setFlags(Qt::FramelessWindowHint);
+    pane->setGeometry(paneX, paneY, paneWidth, paneHeight);
+    pane->show();
+    QGuiApplication::sync();
+    if (!XServer().isViewable(pane->winId()))
+        return nullptr;
+    return pane;
+}
+
+int handleOf(const QWindow *pane)
+{
+    return int(pane->winId());
+}
+
+// The previewhost program: a pane in another process, which the test destroys or kills.
+class HostProcess
+{
+public:
+    bool start()
+    {
+        const QString program = qEnvironmentVariable("TOLVEK_PREVIEW_HOST");
+        process.start(program,
+            {QString::number(paneWidth), QString::number(paneHeight), QString::number(paneX),
+                QString::number(paneY)});
+        if (!process.waitForStarted())
+            return false;
+        const QByteArray line = readLine();
+        bool ok = false;
+        pane = line.trimmed().toUInt(&ok);
+        return ok && pane != 0;
+    }
+
+    // Destroys the pane; the host stays connected to the X server.
+    bool destroyPane()
+    {
+        process.write("destroy\n");
+        return readLine().trimmed() == "destroyed";
+    }
+
+    // Ends the host at once: the X server closes its connection and destroys its windows.
+    void kill()
+    {
+        process.kill(); // SIGKILL
+        process.waitForFinished();
+    }
+
+    ~HostProcess()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.closeWriteChannel();
+        if (!process.waitForFinished())
+            kill();
+    }
+
+    quint32 pane = 0;
+
+private:
+    QByteArray readLine()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!process.canReadLine() && timer.elapsed() < startDeadline)
+            process.waitForReadyRead(100);
+        return process.readLine();
+    }
+
+    QProcess process;
+};
+
+// A saver process started from its own copy, so that its Tolvek.ini lies beside it.
+class SaverProcess
+{
+public:
+    explicit SaverProcess(const QString &copy) : copy(copy) { }
+    ~SaverProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    bool start(const QStringList &arguments, const QString &platform = QString())
+    {
+        if (!platform.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+            process.setProcessEnvironment(environment);
+        }
+        process.setWorkingDirectory(QFileInfo(copy).absolutePath());
+        process.start(copy, arguments);
+        return process.waitForStarted();
+    }
+
+    QString copy;
+    QProcess process;
+};
+
+bool hasSanitizerReport(const QByteArray &errors)
+{
+    return errors.contains("ERROR: AddressSanitizer") || errors.contains("ERROR: LeakSanitizer")
+        || errors.contains("runtime error:");
+}
+
+// The saver ends by itself within `timeout` ms, normally, with `exitCode` and no report of
+// a sanitizer.
+void verifyEnds(QProcess &process, int exitCode, int timeout)
+{
+    QVERIFY2(TestSupport::waitForEnd(process, timeout), "the saver is still running");
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(!hasSanitizerReport(errors), errors.constData());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+}
+
+void writeFlags(const QString &iniFile, const QVariantMap &flags)
+{
+    QSettings settings(iniFile, QSettings::IniFormat);
+    for (auto it = flags.cbegin(); it != flags.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+// Counts events of one type that reach an object.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *watched, QEvent::Type type) : type(type)
+    {
+        watched->installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type;
+};
+
+// Opens the preview's native-event hook to the test.
+class PreviewProbe : public Tolvek2
+{
+public:
+    using Tolvek2::nativeEvent;
+    using Tolvek2::Tolvek2;
+};
+
+// After show(): the preview's X window is mapped, a child of the pane.
+bool isShownInPane(QWidget &preview, const QWindow *pane)
+{
+    QGuiApplication::sync();
+    XServer x;
+    return preview.isVisible() && x.parentOf(preview.winId()) == pane->winId()
+        && x.isViewable(preview.winId());
+}
+
+// The preview's two timers: the frame timer (interval 0) and the poll timer (1000 ms).
+QTimer *childTimer(QObject *preview, int interval)
+{
+    const QList<QTimer *> timers
+        = preview->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QTimer *timer : timers) {
+        if (timer->interval() == interval)
+            return timer;
+    }
+    return nullptr;
+}
+
+// Emits a timer's timeout() once, as the event loop would.
+bool fire(QTimer *timer)
+{
+    return QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+}
+
+// An X event as Qt hands it to nativeEvent(): 32 bytes, here a DestroyNotify, an UnmapNotify
+// or a ConfigureNotify for `window`.
+QByteArray xcbEvent(uint8_t responseType, xcb_window_t window)
+{
+    QByteArray bytes(32, '\0');
+    if ((responseType & ~0x80) == XCB_CONFIGURE_NOTIFY) {
+        xcb_configure_notify_event_t event {};
+        event.response_type = responseType;
+        event.event = window;
+        event.window = window;
+        std::memcpy(bytes.data(), &event, sizeof event);
+    } else {
+        // DestroyNotify and UnmapNotify share this layout up to the window field.
+        xcb_destroy_notify_event_t event {};
+        event.response_type = responseType;
+        event.event = window;
+        event.window = window;
+        std::memcpy(bytes.data(), &event, sizeof event);
+    }
+    return bytes;
+}
+
+enum class Event { Null, DestroyOwn, DestroyOther, DestroyOwnSent, UnmapOwn, ConfigureOwn };
+
+QByteArray eventBytes(Event kind, xcb_window_t own)
+{
+    switch (kind) {
+    case Event::Null:
+        return QByteArray();
+    case Event::DestroyOwn:
+        return xcbEvent(XCB_DESTROY_NOTIFY, own);
+    case Event::DestroyOther:
+        return xcbEvent(XCB_DESTROY_NOTIFY, own + 1);
+    case Event::DestroyOwnSent:
+        return xcbEvent(XCB_DESTROY_NOTIFY | 0x80, own);
+    case Event::UnmapOwn:
+        return xcbEvent(XCB_UNMAP_NOTIFY, own);
+    case Event::ConfigureOwn:
+        return xcbEvent(XCB_CONFIGURE_NOTIFY, own);
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Platform::Message)
+Q_DECLARE_METATYPE(Event)
+
+class tst_Preview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // In this process.
+    void metaObject();
+    void builtBeforeShow();
+    void destructorClearsMovar2();
+    void paneWrapperGoesWithPreview();
+    void nativeMessageRule_data();
+    void nativeMessageRule();
+    void translate_data();
+    void translate();
+    void nativeEvent_data();
+    void nativeEvent();
+    void poll_data();
+    void poll();
+    void timersStayBound();
+    void animatesWhilePolling();
+
+    // The saver in a process of its own.
+    void embedsInPane();
+    void endsWithHost_data();
+    void endsWithHost();
+    void closesOnFlag_data();
+    void closesOnFlag();
+    void keepsRunning_data();
+    void keepsRunning();
+    void badHandle_data();
+    void badHandle();
+
+private:
+    // The Tolvek.ini of previews made in this process: beside the test's own copy.
+    QString appIni() const
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/Tolvek.ini");
+    }
+};
+
+void tst_Preview::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(XServer().isOpen());
+    QVERIFY(!qEnvironmentVariable("TOLVEK_SCR").isEmpty());
+    QVERIFY(QFileInfo(qEnvironmentVariable("TOLVEK_PREVIEW_HOST")).isExecutable());
+}
+
+void tst_Preview::init()
+{
+    QFile::remove(appIni());
+}
+
+void tst_Preview::cleanup()
+{
+    QFile::remove(appIni());
+}
+
+void tst_Preview::metaObject()
+{
+    const QMetaObject &preview = Tolvek2::staticMetaObject;
+    QCOMPARE(preview.className(), "Tolvek2");
+    QCOMPARE(preview.superClass(), &QtMovar::staticMetaObject);
+    // One method of its own, the poll slot, after the bases' methods.
+    QCOMPARE(preview.methodCount() - preview.methodOffset(), 1);
+    const QMetaMethod own = preview.method(preview.methodOffset());
+    QCOMPARE(own.methodSignature(), QByteArray("slotTimer()"));
+    QCOMPARE(own.methodType(), QMetaMethod::Slot);
+    QCOMPARE(own.access(), QMetaMethod::Private);
+    QCOMPARE(preview.propertyCount(), preview.propertyOffset());
+    QCOMPARE(preview.enumeratorCount(), preview.enumeratorOffset());
+    QCOMPARE(preview.classInfoCount(), preview.classInfoOffset());
+
+    // The canvas base's slot of the same name keeps its own, lower index.
+    const int baseSlot = QtWidget::staticMetaObject.indexOfMethod("slotTimer()");
+    QVERIFY(baseSlot >= 0);
+    QVERIFY(baseSlot < preview.methodOffset());
+    QCOMPARE(preview.indexOfMethod("slotTimer()"), preview.methodOffset());
+    QCOMPARE(preview.method(baseSlot).enclosingMetaObject(), &QtWidget::staticMetaObject);
+}
+
+void tst_Preview::builtBeforeShow()
+{
+    XServer x;
+    const auto pane = makePane();
+    QVERIFY(pane);
+    const QSize paneSize = x.geometry(pane->winId()).size();
+    QCOMPARE(paneSize, QSize(paneWidth, paneHeight));
+
+    Tolvek2 preview(handleOf(pane.get()));
+    // Nothing has run the event loop since: no poll has happened.
+    QGuiApplication::sync();
+    QVERIFY(!preview.isVisible());
+    QCOMPARE(preview.pos(), QPoint(0, 0));
+    QCOMPARE(preview.size(), paneSize);
+    QCOMPARE(x.parentOf(preview.winId()), xcb_window_t(pane->winId()));
+    QVERIFY(TestSupport::readFlag(QCoreApplication::applicationDirPath(), "Movar2"));
+    QVERIFY(!TestSupport::readFlag(QCoreApplication::applicationDirPath(), "Movar1"));
+    QVERIFY(!TestSupport::readFlag(QCoreApplication::applicationDirPath(), "Movar3"));
+
+    QTimer *frame = childTimer(&preview, 0);
+    QTimer *poll = childTimer(&preview, 1000);
+    QVERIFY(frame);
+    QVERIFY(poll);
+    QVERIFY(frame->isActive());
+    QVERIFY(poll->isActive());
+    QVERIFY(!poll->isSingleShot());
+    QCOMPARE(preview.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
+
+    // Qt sizes a hidden native window when it is shown; that happens before the loop runs,
+    // and so before the first poll.
+    preview.show();
+    QGuiApplication::sync();
+    QCOMPARE(x.parentOf(preview.winId()), xcb_window_t(pane->winId()));
+    QCOMPARE(x.geometry(preview.winId()), QRect(QPoint(0, 0), paneSize));
+    QVERIFY(x.isViewable(preview.winId()));
+    QCOMPARE(x.children(pane->winId()).size(), 1);
+}
+
+void tst_Preview::destructorClearsMovar2()
+{
+    const auto pane = makePane();
+    QVERIFY(pane);
+    {
+        Tolvek2 preview(handleOf(pane.get()));
+        QVERIFY(TestSupport::readFlag(QCoreApplication::applicationDirPath(), "Movar2"));
+    }
+    QVERIFY(QFile::exists(appIni()));
+    QVERIFY(!TestSupport::readFlag(QCoreApplication::applicationDirPath(), "Movar2"));
+}
+
+// The foreign window that stands for the pane goes with the preview's window.
+void tst_Preview::paneWrapperGoesWithPreview()
+{
+    const auto pane = makePane();
+    QVERIFY(pane);
+    const int windows = QGuiApplication::allWindows().size();
+    {
+        Tolvek2 preview(handleOf(pane.get()));
+        // The preview's own window and the pane's stand-in.
+        QCOMPARE(QGuiApplication::allWindows().size(), windows + 2);
+        QCOMPARE(preview.windowHandle()->parent()->winId(), pane->winId());
+    }
+    QTRY_COMPARE(QGuiApplication::allWindows().size(), windows);
+}
+
+void tst_Preview::nativeMessageRule_data()
+{
+    QTest::addColumn<Platform::Message>("message");
+    QTest::addColumn<bool>("handled");
+
+    QTest::newRow("null message") << Platform::Message::None << false;
+    QTest::newRow("destroy") << Platform::Message::Destroy << true;
+    QTest::newRow("system command") << Platform::Message::SysCommand << true;
+    QTest::newRow("close request") << Platform::Message::Close << false;
+    QTest::newRow("any other") << Platform::Message::Other << false;
+}
+
+void tst_Preview::nativeMessageRule()
+{
+    QFETCH(Platform::Message, message);
+    QFETCH(bool, handled);
+
+    const auto pane = makePane();
+    QVERIFY(pane);
+    Tolvek2 preview(handleOf(pane.get()));
+    EventCounter closes(&preview, QEvent::Close);
+    QCOMPARE(preview.handleMessage(message), handled);
+    QCOMPARE(closes.count, handled ? 1 : 0);
+}
+
+void tst_Preview::translate_data()
+{
+    QTest::addColumn<QByteArray>("eventType");
+    QTest::addColumn<Event>("event");
+    QTest::addColumn<Platform::Message>("message");
+
+    const QByteArray xcb("xcb_generic_event_t");
+    QTest::newRow("null pointer") << xcb << Event::Null << Platform::Message::None;
+    QTest::newRow("destroy of own window")
+        << xcb << Event::DestroyOwn << Platform::Message::Destroy;
+    QTest::newRow("destroy of own window, sent")
+        << xcb << Event::DestroyOwnSent << Platform::Message::Destroy;
+    QTest::newRow("destroy of another window")
+        << xcb << Event::DestroyOther << Platform::Message::Other;
+    QTest::newRow("unmap of own window") << xcb << Event::UnmapOwn << Platform::Message::Other;
+    QTest::newRow("configure of own window")
+        << xcb << Event::ConfigureOwn << Platform::Message::Other;
+    // The bytes would read as a DestroyNotify; a message of another type is never read so.
+    QTest::newRow("windows message")
+        << QByteArray("windows_generic_MSG") << Event::DestroyOwn << Platform::Message::Other;
+    QTest::newRow("unknown type") << QByteArray("mac_generic_NSEvent") << Event::DestroyOwn
+                                  << Platform::Message::Other;
+    QTest::newRow("windows type, null pointer")
+        << QByteArray("windows_generic_MSG") << Event::Null << Platform::Message::None;
+}
+
+void tst_Preview::translate()
+{
+    QFETCH(QByteArray, eventType);
+    QFETCH(Event, event);
+    QFETCH(Platform::Message, message);
+
+    const xcb_window_t own = 0x00a00007;
+    const QByteArray bytes = eventBytes(event, own);
+    const void *pointer = bytes.isNull() ? nullptr : bytes.constData();
+    QCOMPARE(Platform::translate(eventType.constData(), pointer, own), message);
+}
+
+void tst_Preview::nativeEvent_data()
+{
+    QTest::addColumn<QByteArray>("eventType");
+    QTest::addColumn<Event>("event");
+    QTest::addColumn<bool>("handled");
+
+    const QByteArray xcb("xcb_generic_event_t");
+    QTest::newRow("null message") << xcb << Event::Null << false;
+    QTest::newRow("destroy of own window") << xcb << Event::DestroyOwn << true;
+    QTest::newRow("destroy of another window") << xcb << Event::DestroyOther << false;
+    QTest::newRow("unmap of own window") << xcb << Event::UnmapOwn << false;
+    QTest::newRow("windows message")
+        << QByteArray("windows_generic_MSG") << Event::DestroyOwn << false;
+}
+
+void tst_Preview::nativeEvent()
+{
+    QFETCH(QByteArray, eventType);
+    QFETCH(Event, event);
+    QFETCH(bool, handled);
+
+    const auto pane = makePane();
+    QVERIFY(pane);
+    PreviewProbe preview(handleOf(pane.get()));
+    EventCounter closes(&preview, QEvent::Close);
+    QByteArray bytes = eventBytes(event, xcb_window_t(preview.winId()));
+    void *pointer = bytes.isNull() ? nullptr : bytes.data();
+    const long untouched = 0x5a5a5a5a;
+    long result = untouched;
+    QCOMPARE(preview.nativeEvent(eventType, pointer, &result), handled);
+    QCOMPARE(closes.count, handled ? 1 : 0);
+    QCOMPARE(result, untouched);
+}
+
+void tst_Preview::poll_data()
+{
+    QTest::addColumn<QVariantMap>("flags");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("reads");
+
+    QTest::newRow("no file") << QVariantMap() << false << 2;
+    QTest::newRow("both false") << QVariantMap {{"Movar1", false}, {"Movar3", false}} << false << 2;
+    QTest::newRow("Movar1 true") << QVariantMap {{"Movar1", true}, {"Movar3", false}} << true << 1;
+    QTest::newRow("Movar1 and Movar3 true")
+        << QVariantMap {{"Movar1", true}, {"Movar3", true}} << true << 1;
+    QTest::newRow("Movar3 true") << QVariantMap {{"Movar1", false}, {"Movar3", true}} << true << 2;
+    QTest::newRow("Movar3 true, no Movar1") << QVariantMap {{"Movar3", true}} << true << 2;
+    QTest::newRow("Movar2 true") << QVariantMap {{"Movar2", true}} << false << 2;
+    QTest::newRow("hand-edited 1 and FALSE")
+        << QVariantMap {{"Movar1", "1"}, {"Movar3", "FALSE"}} << true << 1;
+}
+
+// One poll: every flag read makes a settings object whose parent is the preview's parent,
+// so counting the children that the parent gains tells how many flags the poll read.
+void tst_Preview::poll()
+{
+    QFETCH(QVariantMap, flags);
+    QFETCH(bool, closes);
+    QFETCH(int, reads);
+
+    const auto pane = makePane();
+    QVERIFY(pane);
+    QWidget parent;
+    QPointer<Tolvek2> preview = new Tolvek2(handleOf(pane.get()), &parent);
+    QTimer *poll = childTimer(preview, 1000);
+    QVERIFY(poll);
+
+    // The preview itself wrote Movar2 true; start from the row's file alone.
+    QFile::remove(appIni());
+    if (!flags.isEmpty())
+        writeFlags(appIni(), flags);
+    const QByteArray before = fileContents(appIni());
+
+    EventCounter settingsMade(&parent, QEvent::ChildAdded);
+    EventCounter closeEvents(preview, QEvent::Close);
+    QVERIFY(fire(poll));
+    QCOMPARE(closeEvents.count, closes ? 1 : 0);
+    QCOMPARE(settingsMade.count, reads);
+    // Reading writes nothing, and makes no file where there was none.
+    QCOMPARE(fileContents(appIni()), before);
+
+    if (!closes) {
+        // Polls go on, each with the same outcome.
+        QVERIFY(fire(poll));
+        QVERIFY(fire(poll));
+        QCOMPARE(closeEvents.count, 0);
+        QCOMPARE(settingsMade.count, 3 * reads);
+    }
+}
+
+// The frame timer steps the canvas and never polls; the poll timer polls and never steps.
+void tst_Preview::timersStayBound()
+{
+    const auto pane = makePane();
+    QVERIFY(pane);
+    Tolvek2 preview(handleOf(pane.get()));
+    preview.show();
+    QVERIFY(isShownInPane(preview, pane.get()));
+    QTimer *frame = childTimer(&preview, 0);
+    QTimer *poll = childTimer(&preview, 1000);
+    QVERIFY(frame);
+    QVERIFY(poll);
+
+    // With Movar1 true, a poll would close the preview.
+    writeFlags(appIni(), {{"Movar1", true}});
+    EventCounter closes(&preview, QEvent::Close);
+
+    const QImage beforeFrame = preview.getImage()->copy();
+    QVERIFY(fire(frame));
+    QVERIFY(fire(frame));
+    QVERIFY(fire(frame));
+    QVERIFY(*preview.getImage() != beforeFrame);
+    QCOMPARE(closes.count, 0);
+
+    const QImage beforePoll = preview.getImage()->copy();
+    QVERIFY(fire(poll));
+    QCOMPARE(closes.count, 1);
+    QCOMPARE(*preview.getImage(), beforePoll);
+}
+
+void tst_Preview::animatesWhilePolling()
+{
+    const auto pane = makePane();
+    QVERIFY(pane);
+    Tolvek2 preview(handleOf(pane.get()));
+    QTimer *poll = childTimer(&preview, 1000);
+    QVERIFY(poll);
+    EventCounter closes(&preview, QEvent::Close);
+    // A picture of the canvas at every poll, taken after the poll itself.
+    QVector<QImage> atPolls;
+    connect(poll, &QTimer::timeout, this, [&] { atPolls.append(preview.getImage()->copy()); });
+
+    preview.show();
+    QVERIFY(isShownInPane(preview, pane.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(atPolls.size() >= 4, startDeadline);
+    QCOMPARE(closes.count, 0);
+    QVERIFY(preview.isVisible());
+    for (int i = 1; i < atPolls.size(); ++i)
+        QVERIFY2(atPolls.at(i) != atPolls.at(i - 1), qPrintable(QString::number(i)));
+    // What the canvas shows is its image (grain colours keep a top byte of 0 in the image).
+    const QImage shown = preview.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage &image = *preview.getImage();
+    QCOMPARE(shown.size(), QSize(paneWidth, paneHeight));
+    QCOMPARE(image.size(), shown.size());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(shown.pixel(x, y) & 0xffffff, image.pixel(x, y) & 0xffffff);
+    }
+}
+
+void tst_Preview::embedsInPane()
+{
+    XServer x;
+    QTemporaryDir dir;
+    SaverProcess saver(TestSupport::copySaver(dir.path()));
+    QVERIFY(!saver.copy.isEmpty());
+    auto pane = makePane();
+    QVERIFY(pane);
+    const xcb_window_t paneId = pane->winId();
+    const QSize paneSize = x.geometry(paneId).size();
+
+    QVERIFY(saver.start({"/p", QString::number(paneId)}));
+    QTRY_COMPARE_WITH_TIMEOUT(x.children(paneId).size(), 1, startDeadline);
+    const xcb_window_t window = x.children(paneId).first();
+    QCOMPARE(x.pidOf(window), quint32(saver.process.processId()));
+    QVERIFY(TestSupport::readFlag(dir.path(), "Movar2"));
+    QTRY_VERIFY_WITH_TIMEOUT(x.isViewable(window), startDeadline);
+    QCOMPARE(x.geometry(window), QRect(QPoint(0, 0), paneSize));
+    QCOMPARE(saver.process.state(), QProcess::Running);
+
+    pane.reset();
+    QGuiApplication::sync();
+    verifyEnds(saver.process, 0, endDeadline);
+    QVERIFY(QFile::exists(TestSupport::iniPath(dir.path())));
+    QVERIFY(!TestSupport::readFlag(dir.path(), "Movar2"));
+}
+
+void tst_Preview::endsWithHost_data()
+{
+    QTest::addColumn<bool>("killHost");
+    QTest::newRow("pane destroyed") << false;
+    QTest::newRow("host killed") << true;
+}
+
+void tst_Preview::endsWithHost()
+{
+    QFETCH(bool, killHost);
+
+    XServer x;
+    QTemporaryDir dir;
+    SaverProcess saver(TestSupport::copySaver(dir.path()));
+    QVERIFY(!saver.copy.isEmpty());
+    HostProcess host;
+    QVERIFY(host.start());
+
+    QVERIFY(saver.start({"/p", QString::number(host.pane)}));
+    QTRY_COMPARE_WITH_TIMEOUT(x.children(host.pane).size(), 1, startDeadline);
+    const xcb_window_t window = x.children(host.pane).first();
+    QCOMPARE(x.pidOf(window), quint32(saver.process.processId()));
+    QTRY_VERIFY_WITH_TIMEOUT(x.isViewable(window), startDeadline);
+    QCOMPARE(x.geometry(window), QRect(0, 0, paneWidth, paneHeight));
+
+    if (killHost)
+        host.kill();
+    else
+        QVERIFY(host.destroyPane());
+    verifyEnds(saver.process, 0, endDeadline);
+    QVERIFY(!TestSupport::readFlag(dir.path(), "Movar2"));
+}
+
+void tst_Preview::closesOnFlag_data()
+{
+    QTest::addColumn<QString>("leftTrue");
+    QTest::addColumn<bool>("startFullScreen");
+
+    // An instance that ended without its destructors left its flag true.
+    QTest::newRow("Movar1 left true") << QStringLiteral("Movar1") << false;
+    QTest::newRow("Movar3 left true") << QStringLiteral("Movar3") << false;
+    QTest::newRow("full-screen saver starts") << QString() << true;
+}
+
+void tst_Preview::closesOnFlag()
+{
+    QFETCH(QString, leftTrue);
+    QFETCH(bool, startFullScreen);
+
+    XServer x;
+    QTemporaryDir dir;
+    SaverProcess preview(TestSupport::copySaver(dir.path()));
+    QVERIFY(!preview.copy.isEmpty());
+    if (!leftTrue.isEmpty())
+        writeFlags(TestSupport::iniPath(dir.path()), {{leftTrue, true}});
+    const auto pane = makePane();
+    QVERIFY(pane);
+
+    QVERIFY(preview.start({"/p", QString::number(pane->winId())}));
+    if (!startFullScreen) {
+        // The first poll closes it, about a second after it started.
+        verifyEnds(preview.process, 0, startDeadline);
+        QVERIFY(TestSupport::readFlag(dir.path(), leftTrue));
+        QVERIFY(!TestSupport::readFlag(dir.path(), "Movar2"));
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(x.children(pane->winId()).size(), 1, startDeadline);
+    QTRY_VERIFY_WITH_TIMEOUT(x.isViewable(x.children(pane->winId()).first()), startDeadline);
+    SaverProcess fullScreen(preview.copy);
+    QVERIFY(fullScreen.start({"/s"}));
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::readFlag(dir.path(), "Movar1"), startDeadline);
+    verifyEnds(preview.process, 0, endDeadline);
+    QVERIFY(!TestSupport::readFlag(dir.path(), "Movar2"));
+    // The full-screen saver never looks at the preview's flag, and runs on.
+    QCOMPARE(fullScreen.process.state(), QProcess::Running);
+}
+
+void tst_Preview::keepsRunning_data()
+{
+    QTest::addColumn<QVariantMap>("flags");
+    QTest::newRow("no file") << QVariantMap();
+    QTest::newRow("both false") << QVariantMap {{"Movar1", false}, {"Movar3", false}};
+    // Another preview's flag, or a stale one: a preview never reads it.
+    QTest::newRow("Movar2 true") << QVariantMap {{"Movar2", true}};
+}
+
+void tst_Preview::keepsRunning()
+{
+    QFETCH(QVariantMap, flags);
+
+    XServer x;
+    QTemporaryDir dir;
+    SaverProcess saver(TestSupport::copySaver(dir.path()));
+    QVERIFY(!saver.copy.isEmpty());
+    if (!flags.isEmpty())
+        writeFlags(TestSupport::iniPath(dir.path()), flags);
+    auto pane = makePane();
+    QVERIFY(pane);
+
+    QVERIFY(saver.start({"/p", QString::number(pane->winId())}));
+    QTRY_COMPARE_WITH_TIMEOUT(x.children(pane->winId()).size(), 1, startDeadline);
+    const xcb_window_t window = x.children(pane->winId()).first();
+    QTRY_VERIFY_WITH_TIMEOUT(x.isViewable(window), startDeadline);
+    // Several polls come and go.
+    QTest::qWait(3500);
+    QCOMPARE(saver.process.state(), QProcess::Running);
+    QVERIFY(x.isViewable(window));
+    QVERIFY(TestSupport::readFlag(dir.path(), "Movar2"));
+
+    pane.reset();
+    QGuiApplication::sync();
+    verifyEnds(saver.process, 0, endDeadline);
+    QVERIFY(!TestSupport::readFlag(dir.path(), "Movar2"));
+}
+
+void tst_Preview::badHandle_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("free id") << QStringLiteral("12345");
+    QTest::newRow("pixmap") << QStringLiteral("pixmap");
+    QTest::newRow("input-only window") << QStringLiteral("input-only");
+    QTest::newRow("not a number") << QStringLiteral("abc");
+    QTest::newRow("negative") << QStringLiteral("-7");
+    QTest::newRow("too large") << QStringLiteral("99999999999");
+    QTest::newRow("missing") << QString();
+}
+
+// A handle that names no window the preview can live in: it never maps a window, and ends
+// by itself with exit code 1.
+void tst_Preview::badHandle()
+{
+    QFETCH(QString, kind);
+
+    XServer x;
+    QVERIFY(x.isOpen());
+    QStringList arguments {"/p"};
+    if (kind == QLatin1String("pixmap")) {
+        const xcb_pixmap_t pixmap = x.createPixmap();
+        QVERIFY(x.geometry(pixmap).isValid());
+        QVERIFY(!x.isWindow(pixmap));
+        arguments << QString::number(pixmap);
+    } else if (kind == QLatin1String("input-only")) {
+        arguments << QString::number(x.createInputOnlyWindow());
+    } else if (!kind.isNull()) {
+        if (kind == QLatin1String("12345"))
+            QVERIFY(!x.geometry(12345).isValid());
+        arguments << kind;
+    }
+
+    QTemporaryDir dir;
+    SaverProcess saver(TestSupport::copySaver(dir.path()));
+    QVERIFY(!saver.copy.isEmpty());
+    x.watchTopLevelMaps();
+    QVERIFY(saver.start(arguments));
+    const quint32 pid = quint32(saver.process.processId());
+
+    // Every window mapped meanwhile on this display is looked at while it still exists.
+    QVector<xcb_window_t> mappedBySaver;
+    QElapsedTimer timer;
+    timer.start();
+    while (saver.process.state() != QProcess::NotRunning && timer.elapsed() < startDeadline) {
+        for (xcb_window_t window : x.takeMappedTopLevels()) {
+            if (x.pidOf(window) == pid)
+                mappedBySaver.append(window);
+        }
+        saver.process.waitForFinished(5);
+    }
+    x.sync();
+    for (xcb_window_t window : x.takeMappedTopLevels()) {
+        if (x.pidOf(window) == pid)
+            mappedBySaver.append(window);
+    }
+
+    verifyEnds(saver.process, 1, endDeadline);
+    QVERIFY2(mappedBySaver.isEmpty(), "the preview mapped a window of its own");
+    // Movar2 was written true and false again, as for any preview.
+    QVERIFY(QFile::exists(TestSupport::iniPath(dir.path())));
+    QVERIFY(!TestSupport::readFlag(dir.path(), "Movar2"));
+}
+
+QTEST_MAIN(tst_Preview)
+#include "tst_preview.moc"
