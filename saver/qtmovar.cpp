@@ -32,6 +32,8 @@ void QtMovar::restart()
 {
     image->fill(Qt::black);
     deleteGrains();
+    // Until each entry holds its new grain, none may point at a deleted one.
+    grains.fill(nullptr);
     // No grain may stand outside an image without pixels.
     if (image->isNull()) {
         grains.clear();
