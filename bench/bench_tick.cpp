@@ -559,7 +559,7 @@ void printGoals()
         }
         if (!big.naturalRestart.empty()) {
             met = met && big.naturalRestart.median() < 5.0;
-            text += format(", natural %.3f ms", big.naturalRestart.median());
+            text += format(" natural %.3f ms", big.naturalRestart.median());
         } else {
             text += " (no natural restart measured)";
         }
