@@ -17,9 +17,11 @@ trap tolvek_stop_x EXIT
 tolvek_runtime_dir
 tolvek_start_x Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24
 export DISPLAY=$TOLVEK_X_DISPLAY
-# Xephyr's window inside the Xvfb above holds all three of its screens.
-tolvek_start_x Xephyr -noreset -nolisten tcp +xinerama -screen 1280x900 \
-    -origin 1280,0 -screen 800x900 -origin 2080,0 -screen 800x900
+# Xephyr gets an Xvfb of its own to live in, so pointer moves and keys that other tests send
+# to DISPLAY never reach the three-screen saver.
+tolvek_start_x Xvfb -noreset -nolisten tcp -screen 0 2880x900x24
+DISPLAY=$TOLVEK_X_DISPLAY tolvek_start_x Xephyr -noreset -nolisten tcp +xinerama \
+    -screen 1280x900 -origin 1280,0 -screen 800x900 -origin 2080,0 -screen 800x900
 export TOLVEK_MULTI_DISPLAY=$TOLVEK_X_DISPLAY
 
 sanitizers=$TOLVEK_ROOT/tests/sanitizers

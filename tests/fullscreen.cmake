@@ -9,4 +9,6 @@ tolvek_add_test(NAME tst_fullscreen SOURCES tst_fullscreen.cpp ENVIRONMENT "QT_Q
 # The real saver on the three-screen display. Pointer moves and keys there reach every
 # window on that display, so its tests must not overlap with other users of it.
 tolvek_add_test(NAME tst_fullscreenrun SOURCES tst_fullscreenrun.cpp)
-set_tests_properties(tst_fullscreenrun PROPERTIES RESOURCE_LOCK tolvek_multi_display)
+if(TEST tst_fullscreenrun)
+    set_tests_properties(tst_fullscreenrun PROPERTIES RESOURCE_LOCK tolvek_multi_display)
+endif()

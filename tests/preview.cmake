@@ -7,5 +7,7 @@ if(NOT WIN32)
 
     tolvek_add_test(NAME tst_preview SOURCES tst_preview.cpp
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;TOLVEK_PREVIEW_HOST=$<TARGET_FILE:previewhost>")
-    add_dependencies(tst_preview previewhost)
+    if(TARGET tst_preview)
+        add_dependencies(tst_preview previewhost)
+    endif()
 endif()
