@@ -96,11 +96,44 @@ void QtMovar::advance()
     tick(QThread::idealThreadCount());
 }
 
+namespace {
+
+inline void prefetchForWrite(const void *address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address, 1);
+#else
+    Q_UNUSED(address)
+#endif
+}
+
+} // namespace
+
 bool QtMovar::moveGrains()
 {
+    // Each grain's first read is a pixel far from the last one: fetch the pixels of a grain a
+    // few places ahead (its column, from its row down as far as one tick can take it), and
+    // that grain's own object further ahead, so the misses overlap.
+    const int ahead = 16;
+    const int n = grains.size();
+    QvMovar *const *all = grains.constData();
+    const uchar *bits = image->constBits();
+    const qsizetype stride = image->bytesPerLine();
+    const int lastRow = image->height() - 1;
+    const int maxSteps = image->height() / 450 + 1;
     bool restAtTop = false;
-    for (QvMovar *grain : qAsConst(grains))
-        restAtTop |= grain->move();
+    for (int i = 0; i < n; ++i) {
+        if (i + 2 * ahead < n)
+            prefetchForWrite(all[i + 2 * ahead]);
+        if (i + ahead < n) {
+            const QvMovar *next = all[i + ahead];
+            const int last = qMin(lastRow, next->y + maxSteps);
+            const uchar *pixel = bits + next->y * stride + next->x * qsizetype(sizeof(QRgb));
+            for (int row = next->y; row <= last; ++row, pixel += stride)
+                prefetchForWrite(pixel);
+        }
+        restAtTop |= all[i]->move();
+    }
     return restAtTop;
 }
 

@@ -21,11 +21,6 @@ inline const QRgb *pixelRow(const QImage *image, int row)
     return reinterpret_cast<const QRgb *>(image->constScanLine(row));
 }
 
-inline QRgb *writableRow(QImage *image, int row)
-{
-    return reinterpret_cast<QRgb *>(image->scanLine(row));
-}
-
 // One whole 32-bit store that stays defined when two threads hit one pixel. The row comes
 // from constScanLine(), which neither detaches nor touches the image object.
 inline void storePixel(const QImage *image, int x, int y, QRgb value)
@@ -57,63 +52,107 @@ void QvMovar::paint()
     storePixel(canvas->getImage(), x, y, color);
 }
 
-bool QvMovar::leftFree()
-{
-    return pixelRow(canvas->getImage(), y)[x - 1] == background;
-}
+namespace {
 
-bool QvMovar::rightFree()
+// What one operation needs of the image, read once: the helpers below then cost no calls.
+struct Pixels
 {
-    const QImage *image = canvas->getImage();
-    if (x >= image->width() - 1)
-        return false;
-    return pixelRow(image, y)[x + 1] == background;
-}
+    explicit Pixels(QImage *image)
+        : bits(reinterpret_cast<QRgb *>(image->scanLine(0)))
+        , stride(image->bytesPerLine() / qsizetype(sizeof(QRgb)))
+        , width(image->width())
+        , height(image->height())
+    { }
+    explicit Pixels(const QImage *image)
+        : bits(const_cast<QRgb *>(pixelRow(image, 0)))
+        , stride(image->bytesPerLine() / qsizetype(sizeof(QRgb)))
+        , width(image->width())
+        , height(image->height())
+    { }
+    QRgb *row(int y) const { return bits + y * stride; }
 
-bool QvMovar::columnBlocked(const int &column)
+    QRgb *bits;
+    qsizetype stride;
+    int width;
+    int height;
+};
+
+inline bool columnBlockedAt(const Pixels &p, int y, int column, QRgb background)
 {
-    const QImage *image = canvas->getImage();
-    const int end = qMin(image->height(), y + lookAhead);
+    const int end = qMin(p.height, y + lookAhead);
     if (y + 1 >= end)
         return true;
-    const qsizetype stride = image->bytesPerLine() / qsizetype(sizeof(QRgb));
-    const QRgb *pixel = pixelRow(image, y + 1) + column;
-    for (int row = y + 1; row < end; ++row, pixel += stride) {
+    const QRgb *pixel = p.row(y + 1) + column;
+    for (int row = y + 1; row < end; ++row, pixel += p.stride) {
         if (*pixel == background)
             return false;
     }
     return true;
 }
 
-bool QvMovar::isBlocked()
+inline bool rightFreeAt(const Pixels &p, int x, int y, QRgb background)
 {
-    if (y >= canvas->getImage()->height() - 1)
+    return x < p.width - 1 && p.row(y)[x + 1] == background;
+}
+
+inline bool leftFreeAt(const Pixels &p, int x, int y, QRgb background)
+{
+    return p.row(y)[x - 1] == background;
+}
+
+// Changes x when it picks a slide.
+inline bool isBlockedAt(const Pixels &p, int &x, int y, QRgb background)
+{
+    if (y >= p.height - 1)
         return true;
-    if (!columnBlocked(x))
+    if (!columnBlockedAt(p, y, x, background))
         return false;
-    if (rightFree() && !columnBlocked(x + 1)) {
+    if (rightFreeAt(p, x, y, background) && !columnBlockedAt(p, y, x + 1, background)) {
         ++x;
         return false;
     }
-    if (x > 0 && leftFree() && !columnBlocked(x - 1)) {
+    if (x > 0 && leftFreeAt(p, x, y, background) && !columnBlockedAt(p, y, x - 1, background)) {
         --x;
         return false;
     }
     return true;
 }
 
+} // namespace
+
+bool QvMovar::leftFree()
+{
+    return leftFreeAt(Pixels(static_cast<const QImage *>(canvas->getImage())), x, y, background);
+}
+
+bool QvMovar::rightFree()
+{
+    return rightFreeAt(Pixels(static_cast<const QImage *>(canvas->getImage())), x, y, background);
+}
+
+bool QvMovar::columnBlocked(const int &column)
+{
+    return columnBlockedAt(
+        Pixels(static_cast<const QImage *>(canvas->getImage())), y, column, background);
+}
+
+bool QvMovar::isBlocked()
+{
+    return isBlockedAt(Pixels(static_cast<const QImage *>(canvas->getImage())), x, y, background);
+}
+
 bool QvMovar::move()
 {
-    QImage *image = canvas->getImage();
-    const int steps = sandRand() % (image->height() / 450 + 1) + 1;
+    const Pixels pixels(canvas->getImage());
+    const int steps = sandRand() % (pixels.height / 450 + 1) + 1;
     bool restedAtTop = false;
     for (int step = 0; step < steps; ++step) {
-        if (isBlocked()) {
+        if (isBlockedAt(pixels, x, y, background)) {
             if (y <= 1)
                 restedAtTop = true;
             spawn(0);
         } else {
-            writableRow(image, y)[x] = background;
+            pixels.row(y)[x] = background;
             ++y;
         }
     }
