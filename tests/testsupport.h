@@ -55,6 +55,58 @@ inline bool waitForEnd(QProcess &process, int timeoutMs = 20000)
     return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
 }
 
+// An Xvfb of the test's own, so that no other test's window can take its keyboard focus.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay() = default;
+    PrivateDisplay(const PrivateDisplay &) = delete;
+    PrivateDisplay &operator=(const PrivateDisplay &) = delete;
+    ~PrivateDisplay() { stop(); }
+
+    // Starts the server; false, with the reason in `error`, when it does not come up.
+    bool start(const QString &screen, QString *error)
+    {
+        server.setStandardErrorFile(QProcess::nullDevice());
+        // The server writes its display number to standard output once it accepts clients.
+        server.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                QStringLiteral("0"), screen});
+        if (!server.waitForStarted()) {
+            *error = server.errorString();
+            return false;
+        }
+        QByteArray number;
+        while (!number.contains('\n') && server.waitForReadyRead(30000))
+            number += server.readAllStandardOutput();
+        if (!number.contains('\n')) {
+            *error = QStringLiteral("Xvfb did not tell its display");
+            stop();
+            return false;
+        }
+        display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return true;
+    }
+
+    void stop()
+    {
+        if (server.state() == QProcess::NotRunning)
+            return;
+        server.terminate();
+        if (!server.waitForFinished(10000)) {
+            server.kill();
+            server.waitForFinished();
+        }
+    }
+
+    QString name() const { return display; }
+
+private:
+    QProcess server;
+    QString display;
+};
+
 } // namespace TestSupport
 
 #endif // TESTSUPPORT_H

@@ -117,29 +117,16 @@ bool hasChildWindow(WId window)
 int runOnPrivateDisplay(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    QProcess server;
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.setStandardErrorFile(QProcess::nullDevice());
-    // The server writes its display number to standard output once it accepts clients.
-    server.start(QStringLiteral("Xvfb"),
-        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-            QStringLiteral("0"), QStringLiteral("1280x1024x24")});
-    server.waitForStarted();
-    while (server.state() == QProcess::Running && !server.canReadLine()
-        && server.waitForReadyRead(30000)) {
-    }
-    const QByteArray number = server.readLine().trimmed();
-    if (number.isEmpty()) {
-        std::fprintf(stderr, "Xvfb did not start: %s\n", qPrintable(server.errorString()));
-        server.kill();
-        server.waitForFinished();
+    TestSupport::PrivateDisplay server;
+    QString error;
+    if (!server.start(QStringLiteral("1280x1024x24"), &error)) {
+        std::fprintf(stderr, "Xvfb did not start: %s\n", qPrintable(error));
         return 1;
     }
 
     QProcess tests;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString display = QLatin1Char(':') + QString::fromLatin1(number);
+    const QString display = server.name();
     environment.insert(QStringLiteral("DISPLAY"), display);
     environment.insert(QLatin1String(privateDisplayVariable), display);
     tests.setProcessEnvironment(environment);
@@ -151,11 +138,7 @@ int runOnPrivateDisplay(int argc, char *argv[])
         tests.waitForFinished();
     }
 
-    server.terminate();
-    if (!server.waitForFinished(10000)) {
-        server.kill();
-        server.waitForFinished();
-    }
+    server.stop();
     return tests.exitStatus() == QProcess::NormalExit ? tests.exitCode() : 1;
 }
 

@@ -77,8 +77,7 @@ private:
     QString xdotool(const QStringList &arguments);
     QString visibleWindowOf(QProcess &saver);
 
-    QProcess server;
-    QString display;
+    TestSupport::PrivateDisplay server;
 };
 
 void TestModes::initTestCase()
@@ -88,32 +87,19 @@ void TestModes::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is not installed");
 
-    // A server of this test's own: no other test's window can take the keyboard focus.
-    // It writes its display number to standard output.
-    server.start(QStringLiteral("Xvfb"),
-        {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-    QVERIFY2(server.waitForStarted(), qPrintable(server.errorString()));
-    QByteArray number;
-    while (!number.contains('\n') && server.waitForReadyRead(30000))
-        number += server.readAllStandardOutput();
-    QVERIFY2(number.contains('\n'), "Xvfb did not tell its display");
-    display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    QString error;
+    QVERIFY2(server.start(QStringLiteral("1024x768x24"), &error), qPrintable(error));
 }
 
 void TestModes::cleanupTestCase()
 {
-    if (server.state() != QProcess::NotRunning) {
-        server.terminate();
-        if (!server.waitForFinished(10000))
-            server.kill();
-        server.waitForFinished();
-    }
+    server.stop();
 }
 
 QProcessEnvironment TestModes::environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("DISPLAY"), server.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return environment;
 }
@@ -161,7 +147,7 @@ void TestModes::fullScreenEndsOnKey()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    MapWatcher watcher(display.toLocal8Bit());
+    MapWatcher watcher(server.name().toLocal8Bit());
     QVERIFY(watcher.isWatching());
     QProcess saver;
     QVERIFY(startSaver(saver, dir, {"/s"}));
@@ -221,7 +207,7 @@ void TestModes::previewWithoutPaneEnds()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    MapWatcher watcher(display.toLocal8Bit());
+    MapWatcher watcher(server.name().toLocal8Bit());
     QVERIFY(watcher.isWatching());
     QProcess saver;
     QVERIFY(startSaver(saver, dir, arguments));
