@@ -1,4 +1,4 @@
-#include "launch.h"
+#include "app/launch.h"
 
 Launch launchFromArguments(int argc, const QStringList &arguments)
 {

@@ -1,7 +1,7 @@
-#include "launch.h"
-#include "tolvek1.h"
-#include "tolvek2.h"
-#include "tolvek3.h"
+#include "app/launch.h"
+#include "saver/tolvek1.h"
+#include "saver/tolvek2.h"
+#include "saver/tolvek3.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

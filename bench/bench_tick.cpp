@@ -1,9 +1,9 @@
 // Speed of the simulation tick on real canvases: the whole tick, its move, paint and restart
 // phases, and the cost of an empty thread pool of the same size (the floor of the paint phase).
 
-#include "qtmovar.h"
-#include "qvmovar.h"
-#include "sandrandom.h"
+#include "saver/qtmovar.h"
+#include "saver/qvmovar.h"
+#include "saver/sandrandom.h"
 
 #include <QApplication>
 #include <QChildEvent>

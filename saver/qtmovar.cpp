@@ -1,7 +1,7 @@
-#include "qtmovar.h"
+#include "saver/qtmovar.h"
 
-#include "qvmovar.h"
-#include "sandrandom.h"
+#include "saver/qvmovar.h"
+#include "saver/sandrandom.h"
 
 #include <QCoreApplication>
 #include <QSettings>

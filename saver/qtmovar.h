@@ -1,7 +1,7 @@
 #ifndef QTMOVAR_H
 #define QTMOVAR_H
 
-#include "qtwidget.h"
+#include "saver/qtwidget.h"
 
 #include <QRunnable>
 #include <QString>

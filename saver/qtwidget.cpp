@@ -1,4 +1,4 @@
-#include "qtwidget.h"
+#include "saver/qtwidget.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "qvmovar.h"
+#include "saver/qvmovar.h"
 
-#include "qtmovar.h"
-#include "sandrandom.h"
+#include "saver/qtmovar.h"
+#include "saver/sandrandom.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
-#include "tolvek1.h"
+#include "saver/tolvek1.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <QCursor>
 

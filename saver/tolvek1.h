@@ -1,7 +1,7 @@
 #ifndef TOLVEK1_H
 #define TOLVEK1_H
 
-#include "qtmovar.h"
+#include "saver/qtmovar.h"
 
 // The full-screen saver window of one screen. Ends the saver on a key, a mouse button or
 // the twelfth mouse movement over all screens together.

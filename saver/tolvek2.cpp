@@ -1,4 +1,6 @@
-#include "tolvek2.h"
+#include "saver/tolvek2.h"
+
+#include "platform/platform.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

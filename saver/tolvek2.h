@@ -1,8 +1,11 @@
 #ifndef TOLVEK2_H
 #define TOLVEK2_H
 
-#include "platform.h"
-#include "qtmovar.h"
+#include "saver/qtmovar.h"
+
+namespace Platform {
+enum class Message;
+}
 
 // The preview inside the screen-saver host's pane. Ends when the pane goes away, on any
 // system command, or once a full-screen saver or an about dialog is running.

@@ -1,6 +1,6 @@
-#include "tolvek3.h"
+#include "saver/tolvek3.h"
 
-#include "qtmovar.h"
+#include "saver/qtmovar.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

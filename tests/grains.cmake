@@ -18,7 +18,7 @@ tolvek_add_test(NAME tst_sandwindow SOURCES tst_sandwindow.cpp
 # tsan.supp in force (WILL_FAIL), and the same code without the race must pass.
 if(TOLVEK_SANITIZE STREQUAL "thread")
     add_executable(tst_tsancanary tst_tsancanary.cpp)
-    target_link_libraries(tst_tsancanary PRIVATE Qt5::Core Qt5::Test)
+    target_link_libraries(tst_tsancanary PRIVATE Qt5::Core Qt5::Test tolvek::options)
     foreach(canary raceBetweenWorkers raceWithGuiThread workersApart)
         add_test(NAME tst_tsancanary_${canary}
             COMMAND ${TOLVEK_TEST_LAUNCHER} $<TARGET_FILE:tst_tsancanary> ${canary})

@@ -3,7 +3,7 @@ if(NOT WIN32)
     # A stand-in for the screen-saver host: one X window whose id it prints, destroyed on
     # request or killed with its host.
     add_executable(previewhost previewhost.cpp)
-    target_link_libraries(previewhost PRIVATE PkgConfig::XCB)
+    target_link_libraries(previewhost PRIVATE PkgConfig::XCB tolvek::options)
 
     tolvek_add_test(NAME tst_preview SOURCES tst_preview.cpp
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;TOLVEK_PREVIEW_HOST=$<TARGET_FILE:previewhost>")

@@ -7,9 +7,9 @@
 // Picture characters: '.' empty (0xFF000000), 'a'..'f' the six sand colours in order,
 // '#' some other occupied pixel, 'z' 0x00000000, 'k' 0xFE000000, 'n' 0xFF000001.
 
-#include "qtmovar.h"
-#include "qvmovar.h"
-#include "sandrandom.h"
+#include "saver/qtmovar.h"
+#include "saver/qvmovar.h"
+#include "saver/sandrandom.h"
 
 #include <QChildEvent>
 #include <QImage>

@@ -2,10 +2,10 @@
 // size and run-state flag. The sizes at other logical DPIs are measured by child processes of
 // this executable, since QT_FONT_DPI must be set before the application object is built.
 
-#include "qtmovar.h"
-#include "qvmovar.h"
+#include "saver/qtmovar.h"
+#include "saver/qvmovar.h"
+#include "saver/tolvek3.h"
 #include "testsupport.h"
-#include "tolvek3.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -5,9 +5,9 @@
 // starts an Xvfb, runs itself again with DISPLAY set to it, and stops the server. So no
 // window of another test covers the dialog, takes its clicks or receives its keys.
 
-#include "qtmovar.h"
+#include "saver/qtmovar.h"
+#include "saver/tolvek3.h"
 #include "testsupport.h"
-#include "tolvek3.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 // lies in a temporary folder, and across processes through copies of this test executable
 // that run flag functions on the Tolvek.ini beside themselves.
 
-#include "qtmovar.h"
+#include "saver/qtmovar.h"
 #include "testsupport.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The full-screen window in this process: what its constructor and destructor announce and
 // in which order, its cursor, and which input closes it.
 
-#include "platform.h"
+#include "platform/platform.h"
+#include "saver/tolvek1.h"
 #include "testsupport.h"
-#include "tolvek1.h"
 
 #include <QApplication>
 #include <QChildEvent>

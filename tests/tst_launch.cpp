@@ -1,6 +1,6 @@
 // The command line of the screen-saver host, as main() reads it.
 
-#include "launch.h"
+#include "app/launch.h"
 
 #include <QtTest>
 

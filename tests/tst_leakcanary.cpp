@@ -3,8 +3,8 @@
 // own objects. Registered in the AddressSanitizer build only; it passes when the leak is
 // reported.
 
-#include "qtwidget.h"
-#include "qvmovar.h"
+#include "saver/qtwidget.h"
+#include "saver/qvmovar.h"
 
 #include <QtTest>
 

@@ -6,9 +6,9 @@
 // later QEventLoop::exec() return at once; so this test waits only with QTRY_* and qWait,
 // which process events without a loop of their own, and never with QSignalSpy::wait().
 
-#include "platform.h"
+#include "platform/platform.h"
+#include "saver/tolvek2.h"
 #include "testsupport.h"
-#include "tolvek2.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The canvas base: window flags, the image that follows the widget's size, the frame timer
 // that steps the animation, and closing.
 
-#include "qtwidget.h"
+#include "saver/qtwidget.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // A full-screen sized canvas of 10000 grains in a real window on the X display, left to run
 // until sand has piled up on its bottom rows.
 
-#include "qtmovar.h"
+#include "saver/qtmovar.h"
 
 #include <QDir>
 #include <QImage>

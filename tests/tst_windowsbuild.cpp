@@ -105,7 +105,7 @@ void tst_WindowsBuild::initTestCase()
 
     const QDir root(source);
     const QStringList flags
-        = {"-std=c++17", "-O2", "-Wall", "-Wextra", "-Werror", "-I", root.filePath("platform")};
+        = {"-std=c++17", "-O2", "-Wall", "-Wextra", "-Werror", "-I", root.path()};
     QString output;
     // Any output fails the check, a linker warning too; compiler warnings are errors.
     const auto build = [&](const QStringList &arguments) {

@@ -2,7 +2,7 @@
 // calls every function of the platform layer. The build machine cannot run it. Run on
 // Windows, it exits with the number of checks that failed, 0 when all hold.
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <cstdint>
 #include <windows.h>
