@@ -1,25 +1,37 @@
 // Data races planted in our own code, built for the ThreadSanitizer run only: with Qt's own
 // functions suppressed, the run must still report each of them. Each test function is run by
 // itself: the two planted races are expected to fail, "workersApart" to pass.
+//
+// ThreadSanitizer can drop a single report (for one, when it cannot restore the earlier
+// access's stack), so each canary plants its race afresh in many rounds, as the ticks of a
+// canvas would: with halt_on_error the first report ends the process.
 
 #include <QRunnable>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
-int shared = 0;
-int apart[2] = {0, 0};
+const int rounds = 64;
+const int writes = 256;
+
+// A fresh slot each round, so no report is merged with an earlier one of the same address.
+int shared[rounds];
+int apart[rounds][64];
 
 // Relaxed atomics order nothing for ThreadSanitizer, so waiting on them makes the plain writes
 // overlap without hiding the race.
 class Writer : public QRunnable
 {
 public:
-    Writer(int index, bool race, std::atomic<int> *started)
-        : index(index), race(race), started(started)
+    Writer(int *target, std::atomic<int> *started, int expected)
+        : target(target), started(started), expected(expected)
     {
         setAutoDelete(false);
     }
@@ -27,32 +39,38 @@ public:
     void run() override
     {
         started->fetch_add(1, std::memory_order_relaxed);
-        while (started->load(std::memory_order_relaxed) < 2) {
+        while (started->load(std::memory_order_relaxed) < expected) {
         }
-        for (int i = 0; i < 1000; ++i) {
-            if (race)
-                shared = index * 1000 + i;
-            else
-                apart[index] = i;
-        }
+        volatile int *slot = target;
+        for (int i = 0; i < writes; ++i)
+            *slot = i;
     }
 
 private:
-    int index;
-    bool race;
+    int *target;
     std::atomic<int> *started;
+    int expected;
 };
 
-// Like a tick: a fresh pool with a parent, its runnables started, waited for, deleted.
-void runTwoWriters(bool race, std::atomic<int> *started)
+int workerCount()
 {
+    return std::max(2, QThread::idealThreadCount());
+}
+
+// Like a tick: a fresh pool with a parent, its runnables started, waited for, deleted. With
+// `race`, every worker writes the round's one slot; without, each writes a slot of its own.
+void runWriters(int round, bool race)
+{
+    const int n = std::min(workerCount(), 64);
+    std::atomic<int> started {0};
+    std::vector<std::unique_ptr<Writer>> writers;
+    for (int i = 0; i < n; ++i)
+        writers.emplace_back(new Writer(race ? &shared[round] : &apart[round][i], &started, n));
     QObject owner;
-    Writer first(0, race, started);
-    Writer second(1, race, started);
     auto *pool = new QThreadPool(&owner);
-    pool->setMaxThreadCount(2);
-    pool->start(&first, 0);
-    pool->start(&second, 0);
+    pool->setMaxThreadCount(n);
+    for (const auto &writer : writers)
+        pool->start(writer.get(), 0);
     pool->waitForDone(-1);
     delete pool;
 }
@@ -71,34 +89,40 @@ private slots:
 
 void TestTsanCanary::raceBetweenWorkers()
 {
-    std::atomic<int> started {0};
-    runTwoWriters(true, &started);
-    QVERIFY(shared % 1000 == 999); // read, so the writes stay in the program
+    for (int round = 0; round < rounds; ++round) {
+        runWriters(round, true);
+        QCOMPARE(shared[round], writes - 1); // read, so the writes stay in the program
+    }
 }
 
 void TestTsanCanary::raceWithGuiThread()
 {
     // One worker writes while the GUI thread, inside the test function, writes too.
-    std::atomic<int> started {1};
-    QObject owner;
-    Writer worker(1, true, &started);
-    auto *pool = new QThreadPool(&owner);
-    pool->start(&worker, 0);
-    while (started.load(std::memory_order_relaxed) < 2) {
+    for (int round = 0; round < rounds; ++round) {
+        std::atomic<int> started {1};
+        QObject owner;
+        Writer worker(&shared[round], &started, 2);
+        auto *pool = new QThreadPool(&owner);
+        pool->start(&worker, 0);
+        while (started.load(std::memory_order_relaxed) < 2) {
+        }
+        volatile int *slot = &shared[round];
+        for (int i = 0; i < writes; ++i)
+            *slot = i;
+        pool->waitForDone(-1);
+        delete pool;
+        QCOMPARE(shared[round], writes - 1);
     }
-    for (int i = 0; i < 1000; ++i)
-        shared = i;
-    pool->waitForDone(-1);
-    delete pool;
-    QVERIFY(shared % 1000 == 999);
 }
 
 void TestTsanCanary::workersApart()
 {
-    std::atomic<int> started {0};
-    runTwoWriters(false, &started);
-    QCOMPARE(apart[0], 999);
-    QCOMPARE(apart[1], 999);
+    for (int round = 0; round < rounds; ++round) {
+        runWriters(round, false);
+        const int n = std::min(workerCount(), 64);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(apart[round][i], writes - 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTsanCanary)
