@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the saver plainly and with sanitizers, and runs every test
 # on private X servers: one Xvfb screen, and three side-by-side screens in a nested Xephyr.
+#
+#   scripts/test.sh                      every suite (what CI runs)
+#   scripts/test.sh plain                only the named suites: plain, asan, tsan
+#   scripts/test.sh plain -R tst_flags   the words after the suites go to ctest
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+suites=()
+while [ $# -gt 0 ]; do
+    case $1 in
+    plain | asan | tsan) suites+=("$1") ;;
+    *) break ;;
+    esac
+    shift
+done
+[ ${#suites[@]} -eq 0 ] && suites=(plain asan tsan)
+ctest_args=("$@")
 
 tolvek_install "${TOLVEK_BUILD_PACKAGES[@]}" "${TOLVEK_X_PACKAGES[@]}" xserver-xephyr xdotool \
     libbenchmark-dev binutils-mingw-w64-i686 g++-mingw-w64-i686 util-linux
 
 out=${TOLVEK_BUILD_ROOT:-$TOLVEK_ROOT/build-tests}
 mkdir -p "$out"
-tolvek_build "$out/plain"
-tolvek_build "$out/asan" -DTOLVEK_SANITIZE=address -DTOLVEK_BENCHMARKS=OFF
-tolvek_build "$out/tsan" -DTOLVEK_SANITIZE=thread -DTOLVEK_BENCHMARKS=OFF
+for suite in "${suites[@]}"; do
+    case $suite in
+    plain) tolvek_build "$out/plain" ;;
+    asan) tolvek_build "$out/asan" -DTOLVEK_SANITIZE=address -DTOLVEK_BENCHMARKS=OFF ;;
+    tsan) tolvek_build "$out/tsan" -DTOLVEK_SANITIZE=thread -DTOLVEK_BENCHMARKS=OFF ;;
+    esac
+done
 
 trap tolvek_stop_x EXIT
 tolvek_runtime_dir
@@ -24,6 +43,11 @@ DISPLAY=$TOLVEK_X_DISPLAY tolvek_start_x Xephyr -noreset -nolisten tcp +xinerama
     -screen 1280x900 -origin 1280,0 -screen 800x900 -origin 2080,0 -screen 800x900
 export TOLVEK_MULTI_DISPLAY=$TOLVEK_X_DISPLAY
 
+# The saver paints a QImage and needs no OpenGL. Without this, Qt's xcb platform loads GLX and
+# with it whichever Mesa driver the machine has, whose own allocations LeakSanitizer reports
+# with no stack to suppress by name.
+export QT_XCB_GL_INTEGRATION=none
+
 sanitizers=$TOLVEK_ROOT/tests/sanitizers
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -31,10 +55,23 @@ export LSAN_OPTIONS=suppressions=$sanitizers/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS=suppressions=$sanitizers/tsan.supp:halt_on_error=1:exitcode=66
 
 status=0
-echo "== plain build"
-(cd "$out/plain" && ctest --output-on-failure -j "$TOLVEK_JOBS") || status=1
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
-(cd "$out/asan" && ctest --output-on-failure -j "$TOLVEK_JOBS" -LE nosanitizer) || status=1
-echo "== ThreadSanitizer build"
-(cd "$out/tsan" && ctest --output-on-failure -j "$TOLVEK_JOBS" -L threads) || status=1
+for suite in "${suites[@]}"; do
+    case $suite in
+    plain)
+        echo "== plain build"
+        (cd "$out/plain" && ctest --output-on-failure -j "$TOLVEK_JOBS" "${ctest_args[@]}") ||
+            status=1
+        ;;
+    asan)
+        echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
+        (cd "$out/asan" && ctest --output-on-failure -j "$TOLVEK_JOBS" "${ctest_args[@]}") ||
+            status=1
+        ;;
+    tsan)
+        echo "== ThreadSanitizer build"
+        (cd "$out/tsan" && ctest --output-on-failure -j "$TOLVEK_JOBS" -L threads \
+            "${ctest_args[@]}") || status=1
+        ;;
+    esac
+done
 exit $status
