@@ -1,6 +1,7 @@
 #include "saver/qvmovar.h"
 
 #include "saver/qtmovar.h"
+#include "saver/sandcolors.h"
 #include "saver/sandrandom.h"
 
 #include <QColor>
@@ -10,8 +11,6 @@
 #endif
 
 namespace {
-
-const QRgb sandColors[6] = {0xEDC9AF, 0xF4A460, 0xE1A95F, 0xC2B280, 0xC19A6B, 0x967117};
 
 // Look-ahead below a grain: rows y + 1 up to, not including, y + 50.
 const int lookAhead = 50;

@@ -3,7 +3,7 @@
 // (the connection stays open); end of input ends the program. Run it with the pane's size:
 //   previewhost WIDTH HEIGHT [X Y]
 
-#include <xcb/xcb.h>
+#include "xconnection.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,16 +22,13 @@ int main(int argc, char *argv[])
     if (width < 1 || height < 1)
         return 2;
 
-    int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
+    TestSupport::XConnection server;
+    if (!server.isOpen()) {
         std::fprintf(stderr, "cannot connect to the X server\n");
         return 1;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&screens);
-    const xcb_screen_t *screen = screens.data;
+    xcb_connection_t *connection = server.connection;
+    const xcb_screen_t *screen = server.screen();
 
     const xcb_window_t pane = xcb_generate_id(connection);
     const uint32_t values[] = {0x808080, 1};
@@ -40,7 +37,7 @@ int main(int argc, char *argv[])
         XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(connection, pane);
     // A round trip: the pane exists and is mapped before anyone hears of its id.
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    server.sync();
     std::printf("%u\n", unsigned(pane));
     std::fflush(stdout);
 
@@ -48,12 +45,10 @@ int main(int argc, char *argv[])
     while (std::fgets(line, sizeof line, stdin)) {
         if (std::strncmp(line, "destroy", 7) == 0) {
             xcb_destroy_window(connection, pane);
-            std::free(
-                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+            server.sync();
             std::printf("destroyed\n");
             std::fflush(stdout);
         }
     }
-    xcb_disconnect(connection);
     return 0;
 }

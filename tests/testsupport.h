@@ -11,7 +11,22 @@
 #include <QString>
 #include <QtTest>
 
+#include "saver/sandcolors.h"
+#ifndef Q_OS_WIN
+#include "xconnection.h"
+#endif
+
 namespace TestSupport {
+
+// Whether `pixel` shows one of the grain colours (its top byte is ignored).
+inline bool isSand(QRgb pixel)
+{
+    for (QRgb sand : sandColors) {
+        if ((pixel & 0xFFFFFF) == sand)
+            return true;
+    }
+    return false;
+}
 
 // Copies the built Tolvek.scr into `dir` (its Tolvek.ini then lives there) and returns the copy.
 inline QString copySaver(const QString &dir)
@@ -53,6 +68,31 @@ inline QProcessEnvironment multiScreenEnvironment()
 inline bool waitForEnd(QProcess &process, int timeoutMs = 20000)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+}
+
+// Runs xdotool on the display of `environment` and returns what it printed. Its exit code is
+// not judged: a key that ends the saver sends its release to a window that is gone, and
+// xdotool then fails after the key did its work. Tests judge by what the saver did.
+inline QString xdotool(const QStringList &arguments,
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(20000)) {
+        tool.kill();
+        tool.waitForFinished();
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+// Presses `key` in `window`. A fresh server with no window manager has PointerRoot focus, on
+// which `xdotool key --window` fails: the window gets the focus first.
+inline void pressKey(const QString &window, const QString &key,
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, environment);
+    xdotool({QStringLiteral("key"), key}, environment);
 }
 
 // An Xvfb of the test's own, so that no other test's window can take its keyboard focus.

@@ -28,18 +28,6 @@ namespace {
 
 const char privateDisplayVariable[] = "TOLVEK_ABOUT_DISPLAY";
 
-// The grain colours of the canvas, as 0xRRGGBB.
-const QRgb sandColors[] = {0xEDC9AF, 0xF4A460, 0xE1A95F, 0xC2B280, 0xC19A6B, 0x967117};
-
-bool isSand(QRgb pixel)
-{
-    for (QRgb sand : sandColors) {
-        if ((pixel & 0xFFFFFF) == sand)
-            return true;
-    }
-    return false;
-}
-
 // Text in white: no grain colour comes this close to white.
 bool isWhitish(QRgb pixel)
 {
@@ -65,19 +53,6 @@ bool aboutFlag(const QString &dir)
     return TestSupport::readFlag(dir, QStringLiteral("Movar3"));
 }
 
-// Runs xdotool to its end; false when it failed. What it printed goes to `output`.
-bool xdotool(const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit
-        || tool.exitCode() != 0)
-        return false;
-    if (output)
-        *output = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    return true;
-}
-
 // The X window of the dialog that `process` shows, once it is mapped; empty if none appears.
 QString dialogWindow(const QProcess &process)
 {
@@ -85,32 +60,19 @@ QString dialogWindow(const QProcess &process)
         QStringLiteral("--pid"), QString::number(process.processId())};
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-        QString found;
-        if (xdotool(search, &found) && !found.isEmpty())
+        const QString found = TestSupport::xdotool(search);
+        if (!found.isEmpty())
             return found.split(QLatin1Char('\n')).first();
         QTest::qWait(100);
     }
     return QString();
 }
 
-bool pressKey(const QString &window, const QString &key)
-{
-    return xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, key});
-}
-
 // Whether the X window `window` has a child window (a preview placed into it).
 bool hasChildWindow(WId window)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    bool found = false;
-    if (!xcb_connection_has_error(connection)) {
-        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(
-            connection, xcb_query_tree(connection, xcb_window_t(window)), nullptr);
-        found = tree && xcb_query_tree_children_length(tree) > 0;
-        std::free(tree);
-    }
-    xcb_disconnect(connection);
-    return found;
+    TestSupport::XConnection x;
+    return x.childCount(xcb_window_t(window)) > 0;
 }
 
 // The outer run: an Xvfb for the inner run of this executable, and that run's result.
@@ -164,7 +126,7 @@ private:
     QVector<QRect> captionRects;
     QPoint okCentre;
 
-    bool clickOk(const QString &window);
+    void clickOk(const QString &window);
 };
 
 void TestAboutProcess::initTestCase()
@@ -194,9 +156,9 @@ void TestAboutProcess::initTestCase()
     okCentre = ok->mapTo(&reference, ok->rect().center());
 }
 
-bool TestAboutProcess::clickOk(const QString &window)
+void TestAboutProcess::clickOk(const QString &window)
 {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+    TestSupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
         QStringLiteral("--window"), window, QString::number(okCentre.x()),
         QString::number(okCentre.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
@@ -234,14 +196,13 @@ void TestAboutProcess::ends()
     // Set while the dialog was built, before it was shown.
     QVERIFY(aboutFlag(dir.path()));
     // Untitled: the title bar shows the application name.
-    QString title;
-    QVERIFY(xdotool({QStringLiteral("getwindowname"), window}, &title));
-    QCOMPARE(title, QStringLiteral("Tolvek Qt"));
+    QCOMPARE(TestSupport::xdotool({QStringLiteral("getwindowname"), window}),
+        QStringLiteral("Tolvek Qt"));
 
     if (action == QLatin1String("click"))
-        QVERIFY(clickOk(window));
+        clickOk(window);
     else
-        QVERIFY(pressKey(window, action));
+        TestSupport::pressKey(window, action);
 
     QVERIFY2(TestSupport::waitForEnd(about), "the dialog did not end");
     QCOMPARE(about.exitStatus(), QProcess::NormalExit);
@@ -301,7 +262,7 @@ void TestAboutProcess::previewCloses()
 
     QCOMPARE(about.state(), QProcess::Running);
     QVERIFY(aboutFlag(dir.path()));
-    QVERIFY(pressKey(window, QStringLiteral("Escape")));
+    TestSupport::pressKey(window, QStringLiteral("Escape"));
     QVERIFY2(TestSupport::waitForEnd(about), "the dialog did not end");
     QCOMPARE(about.exitCode(), 0);
     QVERIFY(!aboutFlag(dir.path()));
@@ -322,7 +283,7 @@ void TestAboutProcess::screenshot()
     QImage shot;
     const auto drawn = [&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
-        return countPixels(shot, canvasRect, isSand) > 0;
+        return countPixels(shot, canvasRect, TestSupport::isSand) > 0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(drawn(), 10000);
     QVERIFY(shot.save(QDir(dir.path()).filePath(QStringLiteral("about.png"))));
@@ -333,10 +294,10 @@ void TestAboutProcess::screenshot()
     QCOMPARE(shot.size(), QSize(432, 336));
     QCOMPARE(shot.size(), dialogSize);
     // 500 grains on the canvas, and no grain colour anywhere else.
-    const int sand = countPixels(shot, canvasRect, isSand);
+    const int sand = countPixels(shot, canvasRect, TestSupport::isSand);
     QVERIFY2(sand >= 100, qPrintable(QStringLiteral("%1 sand pixels").arg(sand)));
-    QCOMPARE(countPixels(shot, QRect(QPoint(), shot.size()), isSand),
-        countPixels(shot, canvasRect, isSand));
+    QCOMPARE(countPixels(shot, QRect(QPoint(), shot.size()), TestSupport::isSand),
+        countPixels(shot, canvasRect, TestSupport::isSand));
 
     // White text in every caption row and nowhere else on the canvas.
     int white = 0;
@@ -351,7 +312,7 @@ void TestAboutProcess::screenshot()
     const QImage first = shot.copy(canvasRect);
     QTRY_VERIFY_WITH_TIMEOUT(drawn() && shot.copy(canvasRect) != first, 10000);
 
-    QVERIFY(pressKey(window, QStringLiteral("Escape")));
+    TestSupport::pressKey(window, QStringLiteral("Escape"));
     QVERIFY2(TestSupport::waitForEnd(about), "the dialog did not end");
     QCOMPARE(about.exitCode(), 0);
 }

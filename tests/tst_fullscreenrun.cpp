@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <memory>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -23,7 +24,6 @@ namespace {
 
 const QList<QRect> screens
     = {QRect(0, 0, 1280, 900), QRect(1280, 0, 800, 900), QRect(2080, 0, 800, 900)};
-const QRgb sandColors[] = {0xEDC9AF, 0xF4A460, 0xE1A95F, 0xC2B280, 0xC19A6B, 0x967117};
 // Where the pointer rests while a saver starts: on screen 0, away from every test move.
 const QPoint parking(5, 5);
 const int deadlineMs = 30000;
@@ -88,22 +88,13 @@ public:
         QRect geometry; // of a new window
     };
 
-    ~Display()
-    {
-        if (connection)
-            xcb_disconnect(connection);
-    }
-
     bool open(const QString &name)
     {
-        int screenNumber = 0;
-        connection = xcb_connect(name.toLocal8Bit().constData(), &screenNumber);
-        if (xcb_connection_has_error(connection))
+        x.reset(new TestSupport::XConnection(name.toLocal8Bit().constData()));
+        connection = x->connection;
+        if (!x->isOpen())
             return false;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber; ++i)
-            xcb_screen_next(&it);
-        root = it.data->root;
+        root = x->root();
         // Creations, mappings and destructions of top-levels, and the answers to pings, which
         // Qt sends to the root window for its structure-notify listeners.
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -123,11 +114,7 @@ public:
         return result;
     }
 
-    bool sync()
-    {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        return !xcb_connection_has_error(connection);
-    }
+    bool sync() { return x->sync(); }
 
     // Reads what the server has sent, waiting up to `ms` for the first event.
     void pump(int ms)
@@ -347,6 +334,7 @@ private:
         records.append({kind, window, token, geometry});
     }
 
+    std::unique_ptr<TestSupport::XConnection> x;
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t pidAtom = XCB_ATOM_NONE;
@@ -421,7 +409,6 @@ private:
     bool waitForWindows();
     // Waits for the saver to end; false when it did not end in time.
     bool waitForEnd();
-    bool xdotool(const QStringList &arguments);
     bool flag() { return TestSupport::readFlag(dir->path(), QStringLiteral("Movar1")); }
     QString output();
 
@@ -523,15 +510,6 @@ bool TestFullScreenRun::waitForEnd()
     return saver->state() == QProcess::NotRunning;
 }
 
-bool TestFullScreenRun::xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(deadlineMs) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
 QString TestFullScreenRun::output()
 {
     return saver ? QString::fromLocal8Bit(saver->readAllStandardError()) : QString();
@@ -559,7 +537,7 @@ void TestFullScreenRun::oneWindowPerScreen()
     QCOMPARE(flag(), true);
     QCOMPARE(writes->count(), 3);
 
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}, environment);
     QVERIFY2(waitForEnd(), "the saver did not end after a key press");
     QCOMPARE(saver->exitStatus(), QProcess::NormalExit);
     QVERIFY2(saver->exitCode() == 0, qPrintable(output()));
@@ -606,7 +584,7 @@ void TestFullScreenRun::blankCursorOnEveryScreen()
             qPrintable(QStringLiteral("a visible cursor over screen %1").arg(i)));
     }
     QCOMPARE(saver->state(), QProcess::Running);
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
+    TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("space")}, environment);
     QVERIFY(waitForEnd());
     QVERIFY2(saver->exitCode() == 0, qPrintable(output()));
 }
@@ -625,8 +603,7 @@ void TestFullScreenRun::sandFallsOnEveryScreen()
             int count = 0;
             for (int y = 0; y < rows.height(); ++y) {
                 for (int x = 0; x < rows.width(); ++x) {
-                    const QRgb pixel = rows.pixel(x, y) & 0xFFFFFF;
-                    count += std::count(std::begin(sandColors), std::end(sandColors), pixel);
+                    count += TestSupport::isSand(rows.pixel(x, y));
                 }
             }
             return count;
@@ -634,7 +611,7 @@ void TestFullScreenRun::sandFallsOnEveryScreen()
         QTRY_VERIFY_WITH_TIMEOUT(sandCount() >= 100, deadlineMs);
     }
     QCOMPARE(saver->state(), QProcess::Running);
-    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    TestSupport::xdotool({QStringLiteral("click"), QStringLiteral("1")}, environment);
     QVERIFY(waitForEnd());
     QVERIFY2(saver->exitCode() == 0, qPrintable(output()));
 }
@@ -697,7 +674,7 @@ void TestFullScreenRun::keyOrButtonCloses()
     QVERIFY(waitForWindows());
     QCOMPARE(flag(), true);
     // The pointer has not moved: the count plays no part.
-    QVERIFY(xdotool(input));
+    TestSupport::xdotool(input, environment);
     QVERIFY2(waitForEnd(), "the saver did not end at once");
     QCOMPARE(saver->exitStatus(), QProcess::NormalExit);
     QVERIFY2(saver->exitCode() == 0, qPrintable(output()));

@@ -17,32 +17,23 @@ namespace {
 class MapWatcher
 {
 public:
-    explicit MapWatcher(const QByteArray &display)
+    explicit MapWatcher(const QByteArray &display) : x(display.constData())
     {
-        int screenNumber = 0;
-        connection = xcb_connect(display.constData(), &screenNumber);
-        if (xcb_connection_has_error(connection))
+        if (!x.isOpen())
             return;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && it.rem > 0; ++i)
-            xcb_screen_next(&it);
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_generic_error_t *error = xcb_request_check(connection,
-            xcb_change_window_attributes_checked(
-                connection, it.data->root, XCB_CW_EVENT_MASK, &mask));
+        xcb_generic_error_t *error = xcb_request_check(x.connection,
+            xcb_change_window_attributes_checked(x.connection, x.root(), XCB_CW_EVENT_MASK, &mask));
         watching = !error;
         std::free(error);
     }
-
-    ~MapWatcher() { xcb_disconnect(connection); }
 
     bool isWatching() const { return watching; }
 
     int maps()
     {
-        // The round trip brings every event that the server made before it.
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+        x.sync();
+        while (xcb_generic_event_t *event = xcb_poll_for_event(x.connection)) {
             if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY)
                 ++mapped;
             std::free(event);
@@ -51,7 +42,7 @@ public:
     }
 
 private:
-    xcb_connection_t *connection = nullptr;
+    TestSupport::XConnection x;
     bool watching = false;
     int mapped = 0;
 };
@@ -74,7 +65,10 @@ private slots:
 private:
     QProcessEnvironment environment() const;
     bool startSaver(QProcess &saver, const QTemporaryDir &dir, const QStringList &arguments);
-    QString xdotool(const QStringList &arguments);
+    QString xdotool(const QStringList &arguments)
+    {
+        return TestSupport::xdotool(arguments, environment());
+    }
     QString visibleWindowOf(QProcess &saver);
 
     TestSupport::PrivateDisplay server;
@@ -114,18 +108,6 @@ bool TestModes::startSaver(QProcess &saver, const QTemporaryDir &dir, const QStr
     saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     saver.start(exe, arguments);
     return saver.waitForStarted();
-}
-
-QString TestModes::xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.setProcessEnvironment(environment());
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(20000)) {
-        tool.kill();
-        tool.waitForFinished();
-    }
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
 // The first mapped window of the saver, or an empty string when it has none after 20 s.

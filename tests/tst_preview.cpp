@@ -33,27 +33,10 @@ const int endDeadline = 10000;
 // For a saver that first has to start.
 const int startDeadline = 20000;
 
-// A connection of the test's own, to see windows as the X server sees them.
-class XServer
+// The test's own view of the X server, with what the preview tests ask of it.
+class XServer : public TestSupport::XConnection
 {
 public:
-    XServer() : connection(xcb_connect(nullptr, &screenNumber)) { }
-    ~XServer() { xcb_disconnect(connection); }
-    XServer(const XServer &) = delete;
-    XServer &operator=(const XServer &) = delete;
-
-    bool isOpen() const { return !xcb_connection_has_error(connection); }
-
-    const xcb_screen_t *screen() const
-    {
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber; ++i)
-            xcb_screen_next(&screens);
-        return screens.data;
-    }
-
-    xcb_window_t root() const { return screen()->root; }
-
     // The children of `window` from bottom to top; `parent` gets its parent (0 when it
     // names no window).
     QVector<xcb_window_t> children(xcb_window_t window, xcb_window_t *parent = nullptr)
@@ -148,11 +131,6 @@ public:
         return mapped;
     }
 
-    void sync()
-    {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
-
 private:
     // The map state of window `id`, or -1 when `id` names no window.
     int mapState(quint32 id)
@@ -163,9 +141,6 @@ private:
         std::free(reply);
         return state;
     }
-
-    int screenNumber = 0;
-    xcb_connection_t *connection;
 };
 
 // Panes lie outside the screen: on the display that parallel tests share, they never cover

@@ -88,12 +88,10 @@ private slots:
 
 void TestQtMovar::neverResized()
 {
-    {
-        TestCanvas canvas(20);
-        QVERIFY(canvas.grains.isEmpty());
-        QCOMPARE(canvas.grainCount, 20);
-        QVERIFY(canvas.findChildren<QvMovar *>().isEmpty());
-    } // destroying it deletes no grain
+    TestCanvas canvas(20);
+    QVERIFY(canvas.grains.isEmpty());
+    QCOMPARE(canvas.grainCount, 20);
+    QVERIFY(canvas.findChildren<QvMovar *>().isEmpty());
 }
 
 void TestQtMovar::seedsFromTimeOfDay()

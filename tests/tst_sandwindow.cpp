@@ -2,15 +2,18 @@
 // until sand has piled up on its bottom rows.
 
 #include "saver/qtmovar.h"
+#include "saver/sandcolors.h"
 
 #include <QDir>
 #include <QImage>
 #include <QSet>
 #include <QtTest>
 
+#include <iterator>
+
 namespace {
 
-const QSet<QRgb> sand = {0xEDC9AF, 0xF4A460, 0xE1A95F, 0xC2B280, 0xC19A6B, 0x967117};
+const QSet<QRgb> sand(std::begin(sandColors), std::end(sandColors));
 const int pileRows = 3;
 
 bool bottomRowsFull(const QImage &shot)

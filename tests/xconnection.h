@@ -1,0 +1,65 @@
+#ifndef XCONNECTION_H
+#define XCONNECTION_H
+
+// A connection of a test's own to an X server, to see windows as the server sees them. Free
+// of Qt, so that the stand-in preview host can use it too.
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace TestSupport {
+
+class XConnection
+{
+public:
+    // `display` as in $DISPLAY; null for $DISPLAY itself.
+    explicit XConnection(const char *display = nullptr)
+        : connection(xcb_connect(display, &screenNumber))
+    { }
+    ~XConnection() { xcb_disconnect(connection); }
+    XConnection(const XConnection &) = delete;
+    XConnection &operator=(const XConnection &) = delete;
+
+    bool isOpen() const { return !xcb_connection_has_error(connection); }
+
+    // The screen that the display name chose (screen 0 when it named none).
+    const xcb_screen_t *screen() const
+    {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        return screens.rem > 0 ? screens.data : nullptr;
+    }
+
+    xcb_window_t root() const
+    {
+        const xcb_screen_t *chosen = screen();
+        return chosen ? chosen->root : xcb_window_t(XCB_WINDOW_NONE);
+    }
+
+    // A round trip: every event that the server made before it has arrived after it. False
+    // once the connection has broken.
+    bool sync()
+    {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        return isOpen();
+    }
+
+    // The number of children of `window`; -1 when it names no window.
+    int childCount(xcb_window_t window)
+    {
+        xcb_query_tree_reply_t *tree
+            = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        const int count = tree ? xcb_query_tree_children_length(tree) : -1;
+        std::free(tree);
+        return count;
+    }
+
+    int screenNumber = 0;
+    xcb_connection_t *const connection;
+};
+
+} // namespace TestSupport
+
+#endif // XCONNECTION_H
