@@ -26,6 +26,9 @@ public:
     void restart();
     void paintRange(const int &from, const int &to);
 
+    // The run-state flags in Tolvek.ini beside the executable, seen by every instance:
+    // "Movar1" while a full-screen saver runs, "Movar2" while a preview runs, "Movar3" while
+    // an about dialog is open. A missing file or key reads as false.
     bool readMovar1();
     bool readMovar3();
     void writeMovar1(const bool &value);
@@ -67,6 +70,8 @@ protected:
 
     QString settingsPath;
     int grainCount;
+    // Made with the canvas as their parent, but deleted by the canvas itself (on restart and
+    // in its destructor), before QObject would delete them as children.
     QVector<QvMovar *> grains;
 
 private:

@@ -11,6 +11,8 @@ QtWidget::QtWidget(QWidget *parent)
     image.reset(new QImage(width(), height(), QImage::Format_RGB32));
 
     QTimer *timer = new QTimer(this);
+    // The string form binds to the slot this class has now: QtWidget::slotTimer(), even in a
+    // subclass (the preview) that declares a slotTimer() of its own.
     connect(timer, SIGNAL(timeout()), this, SLOT(slotTimer()));
     timer->start();
 }

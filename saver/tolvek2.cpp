@@ -36,6 +36,8 @@ Tolvek2::Tolvek2(const int &hostWindow, QWidget *parent) : QtMovar(previewGrains
 
     QTimer *poll = new QTimer(this);
     poll->start(pollInterval);
+    // Bound, in the string form, to Tolvek2::slotTimer(); the frame timer stays bound to
+    // QtWidget::slotTimer(), which this slot hides but does not override.
     connect(poll, SIGNAL(timeout()), this, SLOT(slotTimer()));
 }
 
