@@ -1,4 +1,5 @@
 #include "app/launch.h"
+#include "platform/platform.h"
 #include "saver/tolvek1.h"
 #include "saver/tolvek2.h"
 #include "saver/tolvek3.h"
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvek Qt"));
+    // A host's stop request ends the loop like a close, so the windows below clear their flags.
+    Platform::quitOnStopRequests();
     const QStringList arguments = QCoreApplication::arguments();
     const Launch launch = launchFromArguments(argc, arguments);
 

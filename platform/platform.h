@@ -33,12 +33,20 @@ enum class Message {
 void setScreenSaverRunning(bool running);
 bool screenSaverRunning();
 
+// Lets the system's stop requests end the application's event loop the ordinary way, through
+// QCoreApplication::quit(), so that the windows are destroyed and their flags cleared: on POSIX
+// SIGTERM, SIGINT and SIGHUP, each unless it was ignored when the process started. Call once,
+// after the application object is built. Nothing to do on Windows.
+void quitOnStopRequests();
+
 // SetParent: makes `child` (its QWindow and native handle) a child of the window `host`.
-// Returns false when `host` names no window; nothing is changed then.
+// Returns false when `host` names no window, or the desktop (root) window; nothing is changed
+// then.
 bool setParent(QWindow *child, Handle childHandle, int host);
 
 // GetClientRect: the client rectangle of `host`, with left and top 0.
-// Returns false, leaving `rect` alone, when `host` names no window.
+// Returns false, leaving `rect` alone, when `host` names no window, or the desktop (root)
+// window.
 bool getClientRect(int host, Rect *rect);
 
 // Turns a native event, as a widget's nativeEvent() receives it, into a Message for `window`.

@@ -13,7 +13,15 @@ HWND toHwnd(int handle)
     return reinterpret_cast<HWND>(static_cast<std::intptr_t>(handle));
 }
 
+// A window that can hold the preview: the desktop is none.
+bool isPane(HWND window)
+{
+    return IsWindow(window) && window != GetDesktopWindow();
+}
+
 } // namespace
+
+void quitOnStopRequests() { }
 
 void setScreenSaverRunning(bool running)
 {
@@ -31,7 +39,7 @@ bool setParent(QWindow *, Handle childHandle, int host)
 {
     const HWND pane = toHwnd(host);
     // SetParent takes a null parent to mean the desktop, so a missing pane is caught first.
-    if (!IsWindow(pane))
+    if (!isPane(pane))
         return false;
     // A null result may also be a null previous parent: only the error code tells a failure.
     SetLastError(ERROR_SUCCESS);
@@ -42,7 +50,8 @@ bool setParent(QWindow *, Handle childHandle, int host)
 bool getClientRect(int host, Rect *rect)
 {
     RECT client;
-    if (!GetClientRect(toHwnd(host), &client))
+    const HWND pane = toHwnd(host);
+    if (!isPane(pane) || !GetClientRect(pane, &client))
         return false;
     rect->left = client.left;
     rect->top = client.top;

@@ -2,10 +2,16 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QWindow>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace Platform {
@@ -48,8 +54,9 @@ bool queryWindow(int host, Rect *rect)
             = xcb_get_window_attributes_reply(connection, attributesCookie, &attributesError);
         xcb_get_geometry_reply_t *geometry
             = xcb_get_geometry_reply(connection, geometryCookie, &geometryError);
+        // The root window covers the screen and is no pane: a preview there could not be ended.
         usable = attributes && geometry && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT
-            && geometry->root == root;
+            && geometry->root == root && window != root;
         if (usable && rect) {
             rect->left = 0;
             rect->top = 0;
@@ -65,7 +72,68 @@ bool queryWindow(int host, Rect *rect)
     return usable;
 }
 
+const int stopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The signal handler's end of the socket pair, and the event loop's end.
+int stopWriter = -1;
+int stopReader = -1;
+
+extern "C" void onStopSignal(int)
+{
+    // Only async-signal-safe calls here: one byte wakes the event loop. A full socket already
+    // holds a request, so a failed write loses nothing.
+    const int savedErrno = errno;
+    const char byte = 1;
+    const ssize_t written = ::write(stopWriter, &byte, 1);
+    static_cast<void>(written);
+    errno = savedErrno;
+}
+
+bool setNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
+}
+
 } // namespace
+
+void quitOnStopRequests()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || stopReader != -1)
+        return;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return;
+    if (!setNonBlocking(ends[0]) || !setNonBlocking(ends[1])) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return;
+    }
+    stopReader = ends[0];
+    stopWriter = ends[1];
+    // The ends stay open for the life of the process: a signal that comes late must never
+    // write into a descriptor that has been reused.
+    auto *notifier = new QSocketNotifier(stopReader, QSocketNotifier::Read, application);
+    QObject::connect(notifier, &QSocketNotifier::activated, application, [] {
+        char bytes[64];
+        while (::read(stopReader, bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+
+    for (const int number : stopSignals) {
+        struct sigaction previous;
+        if (::sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(number, &action, nullptr);
+    }
+}
 
 void setScreenSaverRunning(bool value)
 {

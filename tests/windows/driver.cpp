@@ -59,9 +59,20 @@ int main()
     check(!Platform::getClientRect(0, &rect) && rect.right == 7);
     check(!Platform::setParent(nullptr, 0, 0));
 
-    // The desktop is a window: its client rectangle starts at (0, 0).
-    check(Platform::getClientRect(handle(GetDesktopWindow()), &rect) && rect.left == 0
-        && rect.top == 0 && rect.right > 0 && rect.bottom > 0);
+    // The desktop is a window but no pane: refused like a handle that names none.
+    check(!Platform::getClientRect(handle(GetDesktopWindow()), &rect) && rect.right == 7);
+    check(!Platform::setParent(nullptr, 0, handle(GetDesktopWindow())));
+
+    // A window of our own is a pane: its client rectangle starts at (0, 0).
+    const HWND pane = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr,
+        GetModuleHandleW(nullptr), nullptr);
+    check(pane && Platform::getClientRect(handle(pane), &rect) && rect.left == 0 && rect.top == 0
+        && rect.right == 64 && rect.bottom == 48);
+    if (pane)
+        DestroyWindow(pane);
+
+    // Stop requests are a POSIX matter: nothing to set up here.
+    Platform::quitOnStopRequests();
 
     // Writes the state that it read, so a run changes nothing.
     const bool running = Platform::screenSaverRunning();
