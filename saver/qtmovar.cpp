@@ -1,5 +1,6 @@
 #include "saver/qtmovar.h"
 
+#include "saver/flagfile.h"
 #include "saver/qvmovar.h"
 #include "saver/sandrandom.h"
 
@@ -204,12 +205,24 @@ void QtMovar::writeMovar3(const bool &value)
 
 bool QtMovar::readFlag(const QString &key)
 {
+    // A FIFO would block the open, a device could be read without end.
+    const QString why = FlagFile::whyNotRead(settingsPath);
+    if (!why.isEmpty()) {
+        FlagFile::warnSkipped(why, false);
+        return false;
+    }
     QSettings settings(settingsPath, QSettings::IniFormat, parent());
     return settings.value(key, QVariant()).toBool();
 }
 
 void QtMovar::writeFlag(const QString &key, const bool &value)
 {
+    // QSettings would replace whatever is at the path, or wait for good on its lock.
+    const QString why = FlagFile::whyNotWritten(settingsPath);
+    if (!why.isEmpty()) {
+        FlagFile::warnSkipped(why, true);
+        return;
+    }
     // The settings object writes the change to the file when it goes.
     QSettings settings(settingsPath, QSettings::IniFormat, parent());
     settings.setValue(key, QVariant(value));
