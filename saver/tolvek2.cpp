@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <QWindow>
+#include <QtMath>
 
 namespace {
 
@@ -13,6 +15,16 @@ const int pollInterval = 1000;
 
 // Exit code of a preview that had no pane to run in.
 const int noPaneExitCode = 1;
+
+// The shortest length in device-independent pixels that Qt's scaling (length times `ratio`,
+// rounded) makes at least `devicePixels` long: exactly that long whenever any length is.
+int independentLength(int devicePixels, qreal ratio)
+{
+    int length = qFloor(devicePixels / ratio);
+    while (qRound(length * ratio) < devicePixels)
+        ++length;
+    return length;
+}
 
 } // namespace
 
@@ -24,8 +36,11 @@ Tolvek2::Tolvek2(const int &hostWindow, QWidget *parent) : QtMovar(previewGrains
     Platform::setParent(windowHandle(), self, hostWindow);
     Platform::Rect client;
     if (Platform::getClientRect(hostWindow, &client)) {
-        move(client.left, client.top);
-        resize(client.right - client.left, client.bottom - client.top);
+        // The pane's rectangle is in device pixels, the widget's geometry is not.
+        const qreal ratio = windowHandle()->devicePixelRatio();
+        move(qRound(client.left / ratio), qRound(client.top / ratio));
+        resize(independentLength(client.right - client.left, ratio),
+            independentLength(client.bottom - client.top, ratio));
     } else {
         // No pane: never appear as a stray window, and end as soon as the loop runs.
         setAttribute(Qt::WA_DontShowOnScreen);
