@@ -13,6 +13,12 @@ tolvek_add_test(NAME tst_plugins SOURCES tst_plugins.cpp ${TOLVEK_STATIC_PLUGINS
 # Starts an Xvfb of its own.
 tolvek_add_test(NAME tst_modes SOURCES tst_modes.cpp)
 
+# Every mode under stop signals, odd things at the settings file's path, the root window as a
+# pane and a scaled display. Starts an Xvfb of its own.
+if(NOT WIN32)
+    tolvek_add_test(NAME tst_robustness SOURCES tst_robustness.cpp)
+endif()
+
 # Faults planted in our own code that the sanitizers must report: these pass only when the
 # report names the planted functions, which shows that the suppressions do not hide the
 # program's own faults (a suppression as broad as leak:QObject::QObject makes the leak canary
