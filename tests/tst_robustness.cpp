@@ -4,6 +4,7 @@
 // did: whether it showed its window, ended, its exit code, its flag, and the file left behind.
 
 #include "testsupport.h"
+#include "xconnection.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -34,28 +35,13 @@ const int deadline = 20000;
 // Long enough for two polls of a preview, or for a signal to have done its work.
 const int runOn = 2500;
 
-// A connection of the test's own to its X server.
-class XServer
+// The test's own view of its X server, with what these cases ask of it.
+class XServer : public TestSupport::XConnection
 {
 public:
     explicit XServer(const QString &display)
-        : connection(xcb_connect(display.toLocal8Bit().constData(), &screenNumber))
+        : TestSupport::XConnection(display.toLocal8Bit().constData())
     { }
-    ~XServer() { xcb_disconnect(connection); }
-    XServer(const XServer &) = delete;
-    XServer &operator=(const XServer &) = delete;
-
-    bool isOpen() const { return !xcb_connection_has_error(connection); }
-
-    xcb_screen_t *screen() const
-    {
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber; ++i)
-            xcb_screen_next(&screens);
-        return screens.data;
-    }
-
-    xcb_window_t root() const { return screen()->root; }
 
     // A mapped pane, as a host would make it.
     xcb_window_t createPane()
@@ -152,15 +138,6 @@ public:
         }
         return mapped;
     }
-
-    void sync()
-    {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
-
-private:
-    int screenNumber = 0;
-    xcb_connection_t *connection;
 };
 
 bool hasSanitizerReport(const QByteArray &errors)
