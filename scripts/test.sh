@@ -69,7 +69,9 @@ for suite in "${suites[@]}"; do
         ;;
     tsan)
         echo "== ThreadSanitizer build"
-        (cd "$out/tsan" && ctest --output-on-failure -j "$TOLVEK_JOBS" -L threads \
+        # Every QThread starts an event dispatcher; glib's, whose allocator synchronises in
+        # ways TSan cannot see, gave false reports between the pool threads of two ticks.
+        (cd "$out/tsan" && QT_NO_GLIB=1 ctest --output-on-failure -j "$TOLVEK_JOBS" -L threads \
             "${ctest_args[@]}") || status=1
         ;;
     esac
