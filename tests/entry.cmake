@@ -17,8 +17,11 @@ tolvek_add_test(NAME tst_modes SOURCES tst_modes.cpp)
 # pane and a scaled display. Starts an Xvfb of its own.
 if(NOT WIN32)
     tolvek_add_test(NAME tst_robustness SOURCES tst_robustness.cpp)
-    # About 25 saver runs one after another: over 3 minutes under AddressSanitizer here.
-    set_tests_properties(tst_robustness PROPERTIES TIMEOUT 900)
+    # About 25 saver runs one after another: over 3 minutes under AddressSanitizer here. The
+    # ThreadSanitizer build does not register it.
+    if(TEST tst_robustness)
+        set_tests_properties(tst_robustness PROPERTIES TIMEOUT 900)
+    endif()
 endif()
 
 # Faults planted in our own code that the sanitizers must report: these pass only when the
