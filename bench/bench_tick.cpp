@@ -133,6 +133,17 @@ struct CanvasResults
 CanvasResults canvasResults[canvasCount];
 Series floorResults;
 
+// The moments at which a tick reports the ends of its phases.
+class PhaseClock : public QtMovar::TickObserver
+{
+public:
+    void reached(QtMovar::TickPoint point) override { times[int(point)] = Clock::now(); }
+    Clock::time_point at(QtMovar::TickPoint point) const { return times[int(point)]; }
+
+private:
+    Clock::time_point times[3];
+};
+
 // A canvas stepped only by the benchmark, with the tick's phases in reach.
 class BenchCanvas : public QtMovar
 {
@@ -170,37 +181,21 @@ public:
         double total() const { return move + paint + restart; }
     };
 
-    // The steps of tick(), in its order, timed one by one. The paint phase covers the
-    // runnables and the pool from making to deleting; the restart falls between the deletion
-    // of the runnables and that of the pool.
+    // One production tick with its phases timed where the tick reports them. The paint
+    // phase covers the runnables and the pool from making to deleting; the restart falls
+    // between the deletion of the runnables and that of the pool.
     Phases phasedTick()
     {
+        PhaseClock clock;
+        const int added = childrenAdded;
+        const Clock::time_point start = Clock::now();
+        tick(QThread::idealThreadCount(), &clock);
+        const Clock::time_point end = Clock::now();
         Phases phases;
-        const Clock::time_point moveStart = Clock::now();
-        const int threads = QThread::idealThreadCount();
-        grains.detach();
-        image->detach();
-        const bool restAtTop = moveGrains();
-        const Clock::time_point paintStart = Clock::now();
-        Clock::time_point restartStart;
-        Clock::time_point restartEnd;
-        {
-            Runnables runnables = makeRunnables(threads);
-            QScopedPointer<QThreadPool> pool(new QThreadPool(this));
-            runAndWait(pool.data(), runnables);
-            for (auto &runnable : runnables)
-                runnable.reset();
-            restartStart = Clock::now();
-            if (restAtTop)
-                restart();
-            restartEnd = Clock::now();
-            pool.reset();
-        }
-        const Clock::time_point paintEnd = Clock::now();
-        phases.move = msBetween(moveStart, paintStart);
-        phases.restart = msBetween(restartStart, restartEnd);
-        phases.paint = msBetween(paintStart, paintEnd) - phases.restart;
-        phases.restarted = restAtTop;
+        phases.move = msBetween(start, clock.at(TickPoint::Moved));
+        phases.restart = msBetween(clock.at(TickPoint::Painted), clock.at(TickPoint::RestartDone));
+        phases.paint = msBetween(clock.at(TickPoint::Moved), end) - phases.restart;
+        phases.restarted = childrenAdded - added > 1;
         return phases;
     }
 

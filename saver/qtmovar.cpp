@@ -121,7 +121,7 @@ bool QtMovar::moveGrains()
     const uchar *bits = image->constBits();
     const qsizetype stride = image->bytesPerLine();
     const int lastRow = image->height() - 1;
-    const int maxSteps = image->height() / 450 + 1;
+    const int maxSteps = QvMovar::maxSteps(image->height());
     bool restAtTop = false;
     for (int i = 0; i < n; ++i) {
         if (i + 2 * ahead < n)
@@ -157,13 +157,24 @@ void QtMovar::runAndWait(QThreadPool *pool, const Runnables &runnables)
     pool->waitForDone(-1);
 }
 
-void QtMovar::tick(const int &threads)
+namespace {
+
+inline void report(QtMovar::TickObserver *observer, QtMovar::TickPoint point)
+{
+    if (observer)
+        observer->reached(point);
+}
+
+} // namespace
+
+void QtMovar::tick(const int &threads, TickObserver *observer)
 {
     // Workers must find the vector and the image unshared: neither may detach under them.
     grains.detach();
     image->detach();
 
     const bool restAtTop = moveGrains();
+    report(observer, TickPoint::Moved);
 
     Runnables runnables = makeRunnables(threads);
     // Declared after the runnables, so an exception deletes the pool (which waits for its
@@ -172,9 +183,11 @@ void QtMovar::tick(const int &threads)
     runAndWait(pool.data(), runnables);
     for (auto &runnable : runnables)
         runnable.reset();
+    report(observer, TickPoint::Painted);
 
     if (restAtTop)
         restart();
+    report(observer, TickPoint::RestartDone);
     pool.reset();
 }
 

@@ -55,12 +55,25 @@ public:
     // The k contiguous slices of n grains that one tick paints; none when k < 1.
     static QVector<Slice> slices(const int &n, const int &k);
 
+    // Where a tick stands, told in this order in every tick: the move phase is done; the
+    // paint phase is done (its runnables deleted, its pool not yet); the restart step is done
+    // (whether or not a grain asked for one).
+    enum class TickPoint { Moved, Painted, RestartDone };
+    // Told by tick() when its phases end, so that the benchmark times the saver's own tick.
+    class TickObserver
+    {
+    public:
+        virtual ~TickObserver() = default;
+        virtual void reached(TickPoint point) = 0;
+    };
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void advance() override;
 
-    // One tick with `threads` paint slices; advance() passes QThread::idealThreadCount().
-    void tick(const int &threads);
+    // One tick with `threads` paint slices; advance() passes QThread::idealThreadCount() and
+    // no observer.
+    void tick(const int &threads, TickObserver *observer = nullptr);
 
     using Runnables = std::vector<std::unique_ptr<QtRunnableMovar>>;
     // The phases of a tick, in order.

@@ -143,7 +143,7 @@ bool QvMovar::isBlocked()
 bool QvMovar::move()
 {
     const Pixels pixels(canvas->getImage());
-    const int steps = sandRand() % (pixels.height / 450 + 1) + 1;
+    const int steps = sandRand() % maxSteps(pixels.height) + 1;
     bool restedAtTop = false;
     for (int step = 0; step < steps; ++step) {
         if (isBlockedAt(pixels, x, y, background)) {

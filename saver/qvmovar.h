@@ -23,6 +23,10 @@ public:
     bool isBlocked();
     bool move();
 
+    // The most steps one move() takes on an image of this many rows: one more for every
+    // full 450 rows.
+    static int maxSteps(const int &height) { return height / 450 + 1; }
+
     int x;
     int y;
     QRgb background;

@@ -90,6 +90,7 @@ private slots:
     void severalReportsOneRestart_data();
     void severalReportsOneRestart();
     void poolOnlyDuringTick();
+    void observerSeesPhaseEnds();
     void paintedOverRestingPixel();
     void twoSlicesOnePixel();
     void soak_data();
@@ -381,6 +382,44 @@ void TestTick::poolOnlyDuringTick()
     QCOMPARE(log.last().child, pool);
     QVERIFY(!log.last().added);
     QCOMPARE(resting.poolChildren(), 0);
+}
+
+namespace {
+
+// Records what the canvas shows at each point the tick reports.
+class PhaseRecorder : public QtMovar::TickObserver
+{
+public:
+    explicit PhaseRecorder(const TestCanvas *canvas) : canvas(canvas) { }
+    void reached(QtMovar::TickPoint point) override
+    {
+        points.append(point);
+        pictures.append(canvas->picture());
+        pools.append(canvas->poolChildren());
+    }
+
+    const TestCanvas *canvas;
+    QVector<QtMovar::TickPoint> points;
+    QVector<QStringList> pictures;
+    QVector<int> pools;
+};
+
+} // namespace
+
+void TestTick::observerSeesPhaseEnds()
+{
+    TestCanvas canvas(3);
+    addThreeGrains(canvas);
+    PhaseRecorder recorder(&canvas);
+    canvas.tick(3, &recorder);
+
+    using Point = QtMovar::TickPoint;
+    QCOMPARE(recorder.points, QVector<Point>({Point::Moved, Point::Painted, Point::RestartDone}));
+    const QStringList moved = {"......", "......", "......", "..c...", "..#...", "######"};
+    const QStringList painted = {"......", "......", ".a..b.", "..c...", "..#c..", "######"};
+    QCOMPARE(recorder.pictures, QVector<QStringList>({moved, painted, painted}));
+    QCOMPARE(recorder.pools, QVector<int>({0, 1, 1})); // the pool goes after the restart step
+    QCOMPARE(canvas.picture(), painted);
 }
 
 void TestTick::paintedOverRestingPixel()
