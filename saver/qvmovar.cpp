@@ -34,6 +34,77 @@ inline void storePixel(const QImage *image, int x, int y, QRgb value)
 
 } // namespace
 
+namespace {
+
+// Free grain slots, first freed first reused; blocks are kept for the process's life.
+class GrainSlots
+{
+public:
+    void *take()
+    {
+        if (!head)
+            addBlock();
+        Slot *slot = head;
+        head = slot->next;
+        if (!head)
+            tail = nullptr;
+        return slot;
+    }
+
+    void give(void *pointer)
+    {
+        Slot *slot = static_cast<Slot *>(pointer);
+        slot->next = nullptr;
+        if (tail)
+            tail->next = slot;
+        else
+            head = slot;
+        tail = slot;
+    }
+
+private:
+    union Slot
+    {
+        Slot *next;
+        alignas(QvMovar) char bytes[sizeof(QvMovar)];
+    };
+    static const int blockSlots = 4096;
+
+    void addBlock()
+    {
+        Slot *block = static_cast<Slot *>(::operator new(sizeof(Slot) * blockSlots));
+        for (int i = 0; i < blockSlots; ++i)
+            give(block + i);
+    }
+
+    Slot *head = nullptr;
+    Slot *tail = nullptr;
+};
+
+GrainSlots &grainSlots()
+{
+    // Never destroyed: a grain may be deleted during the program's exit.
+    static GrainSlots *freeSlots = new GrainSlots;
+    return *freeSlots;
+}
+
+} // namespace
+
+void *QvMovar::operator new(std::size_t size)
+{
+    return size == sizeof(QvMovar) ? grainSlots().take() : ::operator new(size);
+}
+
+void QvMovar::operator delete(void *pointer, std::size_t size)
+{
+    if (!pointer)
+        return;
+    if (size == sizeof(QvMovar))
+        grainSlots().give(pointer);
+    else
+        ::operator delete(pointer);
+}
+
 QvMovar::QvMovar(QtMovar *canvas, QObject *parent)
     : QObject(parent), x(0), y(0), background(QColor(Qt::black).rgb()), color(0), canvas(canvas)
 { }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QRgb>
 
+#include <cstddef>
+
 class QtMovar;
 
 // One falling grain. The canvas image is the whole pile: a pixel is free only when it holds
@@ -14,6 +16,12 @@ class QvMovar : public QObject
 
 public:
     explicit QvMovar(QtMovar *canvas, QObject *parent = nullptr);
+
+    // Grains come from blocks of their own, handed out in the order they were freed, so that
+    // the grains a restart makes lie side by side in index order: the move and paint phases
+    // then read them as one stream. GUI thread only, as for every grain's making and deleting.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *pointer, std::size_t size);
 
     void spawn(const int &row);
     void paint();
