@@ -10,6 +10,10 @@
 #include <QThreadPool>
 #include <QTime>
 
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#include <cpuid.h>
+#endif
+
 QtMovar::QtMovar(const int &grainCount, QWidget *parent)
     : QtWidget(parent)
     , settingsPath(QCoreApplication::applicationDirPath() + QStringLiteral("/Tolvek.ini"))
@@ -56,13 +60,6 @@ void QtMovar::resizeEvent(QResizeEvent *event)
     restart();
 }
 
-void QtMovar::paintRange(const int &from, const int &to)
-{
-    const QVector<QvMovar *> &all = grains;
-    for (int i = from; i < to; ++i)
-        all.at(i)->paint();
-}
-
 QtMovar::QtRunnableMovar::QtRunnableMovar(QtMovar *canvas, const int &from, const int &to)
     : canvas(canvas), from(from), to(to)
 {
@@ -99,8 +96,25 @@ void QtMovar::advance()
 
 namespace {
 
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+// PREFETCHW asks for a line in the state a store needs; without it a store to a line that
+// another core wrote last waits for a second transfer.
+bool detectPrefetchW()
+{
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 8));
+}
+const bool hasPrefetchW = detectPrefetchW();
+#endif
+
 inline void prefetchForWrite(const void *address)
 {
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+    if (hasPrefetchW) {
+        asm volatile("prefetchw %0" ::"m"(*static_cast<const char *>(address)));
+        return;
+    }
+#endif
 #if defined(__GNUC__)
     __builtin_prefetch(address, 1);
 #else
@@ -108,7 +122,37 @@ inline void prefetchForWrite(const void *address)
 #endif
 }
 
+inline void prefetchGrain(const QvMovar *grain)
+{
+    // A grain may straddle two lines.
+    prefetchForWrite(grain);
+    prefetchForWrite(reinterpret_cast<const char *>(grain) + sizeof(QvMovar) - 1);
+}
+
+inline const uchar *pixelAddress(const uchar *bits, qsizetype stride, const QvMovar *grain)
+{
+    return bits + grain->y * stride + grain->x * qsizetype(sizeof(QRgb));
+}
+
 } // namespace
+
+void QtMovar::paintRange(const int &from, const int &to)
+{
+    // The grains and their pixels were last touched on the GUI thread: ask for them a few
+    // grains ahead, so that the misses overlap. Only const access reaches the image here.
+    const int ahead = 8;
+    const QVector<QvMovar *> &all = grains;
+    const QImage *canvasImage = image.data();
+    const uchar *bits = canvasImage->constBits();
+    const qsizetype stride = canvasImage->bytesPerLine();
+    for (int i = from; i < to; ++i) {
+        if (i + 2 * ahead < to)
+            prefetchGrain(all.at(i + 2 * ahead));
+        if (i + ahead < to)
+            prefetchForWrite(pixelAddress(bits, stride, all.at(i + ahead)));
+        all.at(i)->paint();
+    }
+}
 
 bool QtMovar::moveGrains()
 {
@@ -125,11 +169,11 @@ bool QtMovar::moveGrains()
     bool restAtTop = false;
     for (int i = 0; i < n; ++i) {
         if (i + 2 * ahead < n)
-            prefetchForWrite(all[i + 2 * ahead]);
+            prefetchGrain(all[i + 2 * ahead]);
         if (i + ahead < n) {
             const QvMovar *next = all[i + ahead];
             const int last = qMin(lastRow, next->y + maxSteps);
-            const uchar *pixel = bits + next->y * stride + next->x * qsizetype(sizeof(QRgb));
+            const uchar *pixel = pixelAddress(bits, stride, next);
             for (int row = next->y; row <= last; ++row, pixel += stride)
                 prefetchForWrite(pixel);
         }
