@@ -94,6 +94,7 @@ struct Options
     int naturalBefore = 200;
     int naturalAfter = 100;
     uint seed = 20240601;
+    bool diagnose = false;
 };
 Options options;
 
@@ -210,6 +211,32 @@ public:
         if (restAtTop)
             restart();
         return restAtTop;
+    }
+
+    // The move phase alone, timed; then a paint of all grains on this thread.
+    double movedThenPaintedHere(double *paintMs)
+    {
+        grains.detach();
+        image->detach();
+        const Clock::time_point start = Clock::now();
+        const bool restAtTop = moveGrains();
+        const Clock::time_point moved = Clock::now();
+        paintRange(0, grains.size());
+        *paintMs = msBetween(moved, Clock::now());
+        if (restAtTop)
+            restart();
+        return msBetween(start, moved);
+    }
+
+    // What the paint reads of the grains, without its stores.
+    double timedGrainReads()
+    {
+        const Clock::time_point start = Clock::now();
+        quint64 sum = 0;
+        for (const QvMovar *grain : qAsConst(grains))
+            sum += quint64(grain->x) + quint64(grain->y) + grain->color;
+        benchmark::DoNotOptimize(sum);
+        return msBetween(start, Clock::now());
     }
 
     double timedRestart()
@@ -444,6 +471,47 @@ void benchForcedRestart(benchmark::State &state, int index)
     setSummaryCounters(state, run);
 }
 
+struct Diagnosis
+{
+    Series moveAfterPoolPaint;
+    Series moveAfterHerePaint;
+    Series paintHere;
+    Series grainReads;
+    Series draws;
+};
+Diagnosis diagnosis;
+
+// Where the move and paint phases spend their time: ticks painted by the pool and ticks
+// painted on the GUI thread alternate, and each move is filed under the paint before it.
+void benchDiagnose(benchmark::State &state)
+{
+    BenchCanvas canvas(canvasSpecs[0], options.seed);
+    bool pooled = true;
+    for (auto _ : state) {
+        double moveMs = 0;
+        if (pooled) {
+            moveMs = canvas.phasedTick().move;
+            diagnosis.moveAfterHerePaint.add(moveMs);
+        } else {
+            double paintMs = 0;
+            moveMs = canvas.movedThenPaintedHere(&paintMs);
+            diagnosis.moveAfterPoolPaint.add(moveMs);
+            diagnosis.paintHere.add(paintMs);
+            diagnosis.grainReads.add(canvas.timedGrainReads());
+            // One draw per grain: what the step counts cost the move phase at least.
+            const Clock::time_point start = Clock::now();
+            int sum = 0;
+            for (int i = 0; i < canvasSpecs[0].grains; ++i)
+                sum += sandRand() % 3;
+            benchmark::DoNotOptimize(sum);
+            diagnosis.draws.add(msBetween(start, Clock::now()));
+        }
+        state.SetIterationTime(moveMs / 1000.0);
+        pooled = !pooled;
+        betweenTicks();
+    }
+}
+
 void benchFloor(benchmark::State &state)
 {
     Series run;
@@ -583,6 +651,16 @@ void printSummary()
             || !r.naturalRestart.empty())
             printCanvas(canvasSpecs[i], r);
     }
+    if (!diagnosis.paintHere.empty()) {
+        std::printf("\nDiagnosis, %s: ticks painted by the pool and on the GUI thread alternate\n",
+            canvasSpecs[0].label);
+        printHeader();
+        printRow("move phase after a pool paint", diagnosis.moveAfterPoolPaint);
+        printRow("move phase after a GUI-thread paint", diagnosis.moveAfterHerePaint);
+        printRow("paint of all grains on the GUI thread", diagnosis.paintHere);
+        printRow("reading x, y, color of all grains", diagnosis.grainReads);
+        printRow("one draw of the generator per grain", diagnosis.draws);
+    }
     printGoals();
     std::fflush(stdout);
 }
@@ -603,14 +681,19 @@ bool parseOwnFlags(int *argc, char **argv)
         } else if (std::strncmp(arg, "--ticks=", 8) == 0) {
             options.bigTicks = std::max(1, std::atoi(arg + 8));
             options.smallTicks = options.bigTicks;
+        } else if (std::strcmp(arg, "--diagnose") == 0) {
+            options.diagnose = true;
         } else if (std::strncmp(arg, "--seed=", 7) == 0) {
             options.seed = uint(std::strtoul(arg + 7, nullptr, 10));
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::printf("Usage: %s [--long] [--ticks=N] [--seed=N] [Google Benchmark flags]\n"
-                        "  --long     five times as many ticks, restarts and pool cycles, and\n"
-                        "             restarts that come by themselves on both canvases (minutes)\n"
-                        "  --ticks=N  ticks per canvas from the scatter (default %d and %d)\n"
-                        "  --seed=N   seed of the grains' scatter (default %u)\n",
+            std::printf(
+                "Usage: %s [--long] [--diagnose] [--ticks=N] [--seed=N] [Google Benchmark flags]\n"
+                "  --long     five times as many ticks, restarts and pool cycles, and\n"
+                "             restarts that come by themselves on both canvases (minutes)\n"
+                "  --diagnose also the move phase after a pool paint and after a GUI-thread\n"
+                "             paint, and the paint's reads and stores on the GUI thread\n"
+                "  --ticks=N  ticks per canvas from the scatter (default %d and %d)\n"
+                "  --seed=N   seed of the grains' scatter (default %u)\n",
                 argv[0], options.bigTicks, options.smallTicks, options.seed);
             return false;
         } else {
@@ -656,6 +739,10 @@ int main(int argc, char **argv)
                       ("restart_natural/" + label).c_str(), benchNaturalRestart, i),
                 spec.naturalRestarts());
     }
+
+    if (options.diagnose)
+        timed(benchmark::RegisterBenchmark("diagnose/1920x1080/10000", benchDiagnose),
+            options.bigTicks);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
