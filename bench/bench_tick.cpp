@@ -545,7 +545,7 @@ void printGoal(bool met, const std::string &text)
 {
     if (!met)
         ++goalMisses;
-    std::printf("  %s  %s\n", met ? "PASS" : "MISS", text.c_str());
+    std::printf("  %s  %s\n", met ? "PASS" : "FAIL", text.c_str());
 }
 
 std::string format(const char *pattern, double a, double b = 0, double c = 0)
@@ -600,18 +600,18 @@ void printGoals()
         if (r.paint.empty() || r.floor.empty())
             continue;
         const double ratio = r.paint.median() / r.floor.median();
-        printGoal(ratio <= 1.2,
+        printGoal(ratio <= 1.1,
             std::string(canvasSpecs[i].label)
-                + format(" paint phase <= 1.2 x floor: %.3f / %.3f ms = %.3f", r.paint.median(),
+                + format(" paint phase <= 1.1 x floor: %.3f / %.3f ms = %.3f", r.paint.median(),
                     r.floor.median(), ratio));
     }
     const CanvasResults &big = canvasResults[0];
     const std::string bigLabel = canvasSpecs[0].label;
     if (!big.move.empty()) {
-        printGoal(big.move.median() < 0.5,
-            bigLabel + format(" move phase median < 0.5 ms: %.3f ms", big.move.median()));
-        printGoal(big.move.p99() < 2.0,
-            bigLabel + format(" move phase p99 < 2 ms: %.3f ms", big.move.p99()));
+        printGoal(big.move.median() < 0.3,
+            bigLabel + format(" move phase median < 0.3 ms: %.3f ms", big.move.median()));
+        printGoal(big.move.p99() < 1.0,
+            bigLabel + format(" move phase p99 < 1 ms: %.3f ms", big.move.p99()));
     }
     if (!big.forcedRestart.empty() || !big.naturalRestart.empty()) {
         std::string text = bigLabel + " restart median < 5 ms:";
@@ -628,7 +628,9 @@ void printGoals()
         }
         printGoal(met, text);
     }
-    std::printf("%d goal(s) missed. This is a measurement: the exit code stays 0.\n", goalMisses);
+    std::printf("%d goal(s) missed. This is a measurement: the exit code stays 0.\n"
+                "The frame-rate goal of /s against its floor: bench/framerate.sh.\n",
+        goalMisses);
 }
 
 void printSummary()
