@@ -88,18 +88,30 @@ GrainSlots &grainSlots()
     return *freeSlots;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLVEK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TOLVEK_ASAN)
+// AddressSanitizer sees a freed grain's use only in memory of its own.
+const bool useSlots = false;
+#else
+const bool useSlots = true;
+#endif
+
 } // namespace
 
 void *QvMovar::operator new(std::size_t size)
 {
-    return size == sizeof(QvMovar) ? grainSlots().take() : ::operator new(size);
+    return useSlots && size == sizeof(QvMovar) ? grainSlots().take() : ::operator new(size);
 }
 
 void QvMovar::operator delete(void *pointer, std::size_t size)
 {
     if (!pointer)
         return;
-    if (size == sizeof(QvMovar))
+    if (useSlots && size == sizeof(QvMovar))
         grainSlots().give(pointer);
     else
         ::operator delete(pointer);

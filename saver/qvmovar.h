@@ -19,7 +19,8 @@ public:
 
     // Grains come from blocks of their own, handed out in the order they were freed, so that
     // the grains a restart makes lie side by side in index order: the move and paint phases
-    // then read them as one stream. GUI thread only, as for every grain's making and deleting.
+    // then read them as one stream (not under AddressSanitizer, which checks grains in memory
+    // of their own). GUI thread only, as for every grain's making and deleting.
     static void *operator new(std::size_t size);
     static void operator delete(void *pointer, std::size_t size);
 
