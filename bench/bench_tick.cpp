@@ -1,6 +1,7 @@
 // Speed of the simulation tick on real canvases: the whole tick, its move, paint and restart
 // phases, and the cost of an empty thread pool of the same size (the floor of the paint phase).
 
+#include "emptypool.h"
 #include "saver/qtmovar.h"
 #include "saver/qvmovar.h"
 #include "saver/sandrandom.h"
@@ -297,31 +298,11 @@ private:
     int childrenAdded = 0;
 };
 
-class EmptyRunnable : public QRunnable
-{
-public:
-    EmptyRunnable() { setAutoDelete(false); }
-    void run() override { }
-};
-
-// The paint phase without its work: k empty runnables and a pool, made, started, waited for
-// and deleted in the tick's order.
+// The paint phase without its work, timed.
 double floorCycle(const int &threads)
 {
     const Clock::time_point start = Clock::now();
-    {
-        std::vector<std::unique_ptr<EmptyRunnable>> runnables;
-        runnables.reserve(size_t(std::max(threads, 0)));
-        for (int i = 0; i < threads; ++i)
-            runnables.emplace_back(new EmptyRunnable);
-        QScopedPointer<QThreadPool> pool(new QThreadPool);
-        for (const auto &runnable : runnables)
-            pool->start(runnable.get(), 0);
-        pool->waitForDone(-1);
-        for (auto &runnable : runnables)
-            runnable.reset();
-        pool.reset();
-    }
+    emptyPoolCycle(threads);
     return msBetween(start, Clock::now());
 }
 

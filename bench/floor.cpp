@@ -4,28 +4,17 @@
 // an idle timer like the saver's frame timer. Runs until its window closes or it is told to
 // quit; bench/framerate.sh counts its frames.
 
+#include "emptypool.h"
+
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QImage>
 #include <QPainter>
-#include <QRunnable>
-#include <QScopedPointer>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
-
 namespace {
-
-class EmptyRunnable : public QRunnable
-{
-public:
-    EmptyRunnable() { setAutoDelete(false); }
-    void run() override { }
-};
 
 class FloorWidget : public QWidget
 {
@@ -53,16 +42,7 @@ protected:
 private:
     void frame()
     {
-        const int threads = QThread::idealThreadCount();
-        std::vector<std::unique_ptr<EmptyRunnable>> runnables;
-        for (int i = 0; i < threads; ++i)
-            runnables.emplace_back(new EmptyRunnable);
-        QScopedPointer<QThreadPool> pool(new QThreadPool(this));
-        for (const auto &runnable : runnables)
-            pool->start(runnable.get(), 0);
-        pool->waitForDone(-1);
-        runnables.clear();
-        pool.reset();
+        emptyPoolCycle(QThread::idealThreadCount(), this);
         update();
     }
 

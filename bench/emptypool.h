@@ -1,0 +1,37 @@
+#ifndef EMPTYPOOL_H
+#define EMPTYPOOL_H
+
+// The paint phase without its work, shared by the tick benchmark and the frame-rate floor.
+
+#include <QObject>
+#include <QRunnable>
+#include <QScopedPointer>
+#include <QThreadPool>
+
+#include <memory>
+#include <vector>
+
+class EmptyRunnable : public QRunnable
+{
+public:
+    EmptyRunnable() { setAutoDelete(false); }
+    void run() override { }
+};
+
+// `threads` empty runnables and a new pool with the given parent, made, started, waited for
+// and deleted in the tick's order.
+inline void emptyPoolCycle(int threads, QObject *parent = nullptr)
+{
+    std::vector<std::unique_ptr<EmptyRunnable>> runnables;
+    for (int i = 0; i < threads; ++i)
+        runnables.emplace_back(new EmptyRunnable);
+    QScopedPointer<QThreadPool> pool(new QThreadPool(parent));
+    for (const auto &runnable : runnables)
+        pool->start(runnable.get(), 0);
+    pool->waitForDone(-1);
+    for (auto &runnable : runnables)
+        runnable.reset();
+    pool.reset();
+}
+
+#endif // EMPTYPOOL_H
