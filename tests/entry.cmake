@@ -1,14 +1,18 @@
 # The program's entry (command line and modes), the canvas base, the plug-in registration,
 # and the sanitizer canaries.
 
-tolvek_add_test(NAME tst_launch SOURCES tst_launch.cpp ${PROJECT_SOURCE_DIR}/app/launch.cpp)
+tolvek_add_test(NAME tst_launch SOURCES tst_launch.cpp ${PROJECT_SOURCE_DIR}/app/launch.cpp
+    WINDOWS)
 
 tolvek_add_test(NAME tst_qtwidget SOURCES tst_qtwidget.cpp
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" WINDOWS)
 
 # Built with the file generated for Tolvek.scr, to see what it registers.
 tolvek_add_test(NAME tst_plugins SOURCES tst_plugins.cpp ${TOLVEK_STATIC_PLUGINS_SOURCE}
-    ENVIRONMENT "TOLVEK_STATIC_PLUGINS=${TOLVEK_STATIC_PLUGINS_SOURCE}")
+    ENVIRONMENT "TOLVEK_STATIC_PLUGINS=${TOLVEK_STATIC_PLUGINS_SOURCE}" WINDOWS)
+if(TARGET tst_plugins)
+    target_link_libraries(tst_plugins PRIVATE tolvekstaticplugins)
+endif()
 
 # Starts an Xvfb of its own.
 tolvek_add_test(NAME tst_modes SOURCES tst_modes.cpp)

@@ -2,17 +2,17 @@
 
 # Grains, canvas and tick on hand-drawn images; the event loop is not needed.
 tolvek_add_test(NAME tst_qvmovar SOURCES tst_qvmovar.cpp sandfixture.h
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" WINDOWS)
 tolvek_add_test(NAME tst_qtmovar SOURCES tst_qtmovar.cpp sandfixture.h
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads WINDOWS)
 tolvek_add_test(NAME tst_tick SOURCES tst_tick.cpp sandfixture.h
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads WINDOWS)
 
 # A real window on the X display (DISPLAY); skipped without one. Not under ThreadSanitizer:
 # on xcb Qt starts a D-Bus thread whose wake-ups race, as TSan sees it, inside glib frames that
 # carry no name to suppress; the offscreen tests above cover the tick there.
 tolvek_add_test(NAME tst_sandwindow SOURCES tst_sandwindow.cpp
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" WINDOWS)
 
 # The ThreadSanitizer run's canaries: races planted in our own code must still be reported with
 # tsan.supp in force (WILL_FAIL), and the same code without the race must pass.

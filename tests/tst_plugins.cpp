@@ -1,5 +1,6 @@
 // The generated registration of a static Qt's plug-ins, and the image formats that the
-// plug-ins of this Qt provide.
+// plug-ins of this Qt provide. Also cross-built for Windows against the static Qt and run under
+// Wine: there the registration is the one of Tolvek.scr.
 
 #include <QBuffer>
 #include <QImageReader>
@@ -15,6 +16,7 @@ namespace {
 
 const QStringList expectedImports = {"QWindowsIntegrationPlugin", "QDDSPlugin", "QICNSPlugin",
     "QICOPlugin", "QTgaPlugin", "QTiffPlugin", "QWbmpPlugin", "QWebpPlugin"};
+const QStringList imagePlugins = expectedImports.mid(1);
 
 QString readText(const QString &path)
 {
@@ -33,6 +35,22 @@ QStringList importsIn(const QString &source)
         imports << it.next().captured(1);
     return imports;
 }
+
+#ifdef QT_STATIC
+QStringList generatedImports()
+{
+    return importsIn(readText(qEnvironmentVariable("TOLVEK_STATIC_PLUGINS")));
+}
+
+QStringList registeredClassNames()
+{
+    QStringList names;
+    const QVector<QStaticPlugin> plugins = QPluginLoader::staticPlugins();
+    for (const QStaticPlugin &plugin : plugins)
+        names << plugin.metaData().value(QLatin1String("className")).toString();
+    return names;
+}
+#endif
 
 // A small picture with distinct colours, or only black and white for one-bit formats.
 QImage sample(bool monochrome)
@@ -80,49 +98,92 @@ class TestPlugins : public QObject
     Q_OBJECT
 
 private slots:
-    void sharedQtRegistersNothing();
+    void registration();
+    void readsTheIcon();
     void imageFormats_data();
     void imageFormats();
     void generatedImports_data();
     void generatedImports();
 };
 
-void TestPlugins::sharedQtRegistersNothing()
+void TestPlugins::registration()
 {
     // This program is built with the file that the build generated for Tolvek.scr.
-    QVERIFY(QPluginLoader::staticPlugins().isEmpty());
-    QVERIFY(QPluginLoader::staticInstances().isEmpty());
-
     const QString path = qEnvironmentVariable("TOLVEK_STATIC_PLUGINS");
     QVERIFY(!path.isEmpty());
     const QString source = readText(path);
     QVERIFY2(!source.isEmpty(), qPrintable(path));
-    QCOMPARE(importsIn(source), QStringList());
+    const QStringList imports = importsIn(source);
+#ifdef QT_STATIC
+    // The platform's integration first, then image formats of the table in its order.
+    QVERIFY(!imports.isEmpty());
+#ifdef Q_OS_WIN
+    QCOMPARE(imports.first(), QStringLiteral("QWindowsIntegrationPlugin"));
+#endif
+    int last = -1;
+    for (const QString &plugin : imports.mid(1)) {
+        const int index = imagePlugins.indexOf(plugin);
+        QVERIFY2(index > last, qPrintable(plugin));
+        last = index;
+    }
+    // Every import is registered in this process.
+    const QStringList registered = registeredClassNames();
+    for (const QString &plugin : imports)
+        QVERIFY2(registered.contains(plugin), qPrintable(registered.join(QLatin1Char(' '))));
+#else
+    QVERIFY(QPluginLoader::staticPlugins().isEmpty());
+    QVERIFY(QPluginLoader::staticInstances().isEmpty());
+    QCOMPARE(imports, QStringList());
     QVERIFY(!source.contains(QLatin1String("Q_IMPORT_PLUGIN")));
+#endif
+}
+
+void TestPlugins::readsTheIcon()
+{
+    // The saver's own icon file, as Qt's ico plug-in reads it.
+    const QDir source(qEnvironmentVariable("TOLVEK_SOURCE_DIR"));
+    QImageReader reader(source.filePath(QStringLiteral("resources/tolvek.ico")));
+    QVERIFY2(reader.canRead(), qPrintable(reader.errorString()));
+    QCOMPARE(reader.format(), QByteArray("ico"));
+    QVERIFY(reader.imageCount() >= 1);
+    const QImage icon = reader.read();
+    QVERIFY2(!icon.isNull(), qPrintable(reader.errorString()));
+    QVERIFY(icon.width() >= 16 && icon.height() >= 16);
 }
 
 void TestPlugins::imageFormats_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<bool>("monochrome");
+    QTest::addColumn<QString>("plugin");
 
-    QTest::newRow("dds") << QByteArray("dds") << false;
-    QTest::newRow("icns") << QByteArray("icns") << false;
-    QTest::newRow("ico") << QByteArray("ico") << false;
-    QTest::newRow("cur") << QByteArray("cur") << false;
-    QTest::newRow("tga") << QByteArray("tga") << false;
-    QTest::newRow("tiff") << QByteArray("tiff") << false;
-    QTest::newRow("tif") << QByteArray("tif") << false;
-    QTest::newRow("wbmp") << QByteArray("wbmp") << true;
-    QTest::newRow("webp") << QByteArray("webp") << false;
+    QTest::newRow("dds") << QByteArray("dds") << false << "QDDSPlugin";
+    QTest::newRow("icns") << QByteArray("icns") << false << "QICNSPlugin";
+    QTest::newRow("ico") << QByteArray("ico") << false << "QICOPlugin";
+    QTest::newRow("cur") << QByteArray("cur") << false << "QICOPlugin";
+    QTest::newRow("tga") << QByteArray("tga") << false << "QTgaPlugin";
+    QTest::newRow("tiff") << QByteArray("tiff") << false << "QTiffPlugin";
+    QTest::newRow("tif") << QByteArray("tif") << false << "QTiffPlugin";
+    QTest::newRow("wbmp") << QByteArray("wbmp") << true << "QWbmpPlugin";
+    QTest::newRow("webp") << QByteArray("webp") << false << "QWebpPlugin";
 }
 
 void TestPlugins::imageFormats()
 {
     QFETCH(QByteArray, format);
     QFETCH(bool, monochrome);
+    QFETCH(QString, plugin);
 
+#ifdef QT_STATIC
+    // A static Qt reads exactly the formats whose plug-ins the registration imports.
+    if (!generatedImports().contains(plugin)) {
+        QVERIFY(!QImageReader::supportedImageFormats().contains(format));
+        return;
+    }
+#else
+    Q_UNUSED(plugin)
     QEXPECT_FAIL("dds", "Debian's Qt 5.15 image-format plug-ins ship no DDS plug-in", Abort);
+#endif
     QVERIFY(QImageReader::supportedImageFormats().contains(format));
 
     const QImage image = sample(monochrome);
@@ -152,33 +213,44 @@ void TestPlugins::generatedImports_data()
 {
     QTest::addColumn<QString>("isStatic");
     QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("available");
     QTest::addColumn<QStringList>("imports");
 
     const QStringList none;
+    const QString windows = QStringLiteral("QWindowsIntegrationPlugin");
     QStringList xcb = expectedImports;
     xcb.first() = QStringLiteral("QXcbIntegrationPlugin");
 
-    QTest::newRow("static, Windows") << "ON"
-                                     << "QWindowsIntegrationPlugin" << expectedImports;
-    QTest::newRow("static as 1") << "1"
-                                 << "QWindowsIntegrationPlugin" << expectedImports;
-    QTest::newRow("static as TRUE") << "TRUE"
-                                    << "QWindowsIntegrationPlugin" << expectedImports;
+    QTest::newRow("static, every format") << "ON" << windows << imagePlugins << expectedImports;
+    QTest::newRow("static as 1") << "1" << windows << imagePlugins << expectedImports;
+    QTest::newRow("static as TRUE") << "TRUE" << windows << imagePlugins << expectedImports;
     QTest::newRow("static, X11") << "ON"
-                                 << "QXcbIntegrationPlugin" << xcb;
-    QTest::newRow("shared") << "OFF"
-                            << "QWindowsIntegrationPlugin" << none;
-    QTest::newRow("shared as 0") << "0"
-                                 << "QWindowsIntegrationPlugin" << none;
-    QTest::newRow("not said") << QString() << "QWindowsIntegrationPlugin" << none;
+                                 << "QXcbIntegrationPlugin" << imagePlugins << xcb;
+    // Only the plug-ins that this Qt has, always in the table's order.
+    QTest::newRow("static, qtbase alone")
+        << "ON" << windows << QStringList {"QICOPlugin"} << QStringList {windows, "QICOPlugin"};
+    QTest::newRow("static, given out of order")
+        << "ON" << windows << QStringList {"QWebpPlugin", "QICOPlugin", "QDDSPlugin"}
+        << QStringList {windows, "QDDSPlugin", "QICOPlugin", "QWebpPlugin"};
+    QTest::newRow("static, plug-ins outside the table")
+        << "ON" << windows << QStringList {"QGifPlugin", "QICOPlugin", "QJpegPlugin"}
+        << QStringList {windows, "QICOPlugin"};
+    QTest::newRow("static, no image plug-in") << "ON" << windows << none << QStringList {windows};
+    QTest::newRow("shared") << "OFF" << windows << imagePlugins << none;
+    QTest::newRow("shared as 0") << "0" << windows << imagePlugins << none;
+    QTest::newRow("not said") << QString() << windows << imagePlugins << none;
 }
 
 void TestPlugins::generatedImports()
 {
     QFETCH(QString, isStatic);
     QFETCH(QString, platform);
+    QFETCH(QStringList, available);
     QFETCH(QStringList, imports);
 
+#ifdef Q_OS_WIN
+    QSKIP("The generator is a CMake script of the build machine");
+#endif
     const QDir source(qEnvironmentVariable("TOLVEK_SOURCE_DIR"));
     QVERIFY(source.exists(QStringLiteral("cmake/StaticPlugins.cmake")));
     QTemporaryDir dir;
@@ -189,6 +261,7 @@ void TestPlugins::generatedImports()
     if (!isStatic.isNull())
         arguments << QStringLiteral("-DQT_IS_STATIC=") + isStatic;
     arguments << QStringLiteral("-DPLATFORM_PLUGIN=") + platform
+              << QStringLiteral("-DAVAILABLE_PLUGINS=") + available.join(QLatin1Char(';'))
               << QStringLiteral("-DTEMPLATE=") + source.filePath("app/staticplugins.cpp.in")
               << QStringLiteral("-DOUTPUT=") + output << QStringLiteral("-P")
               << source.filePath("cmake/StaticPlugins.cmake");

@@ -1,5 +1,6 @@
 // The Windows resources of Tolvek.scr: resources/tolvek.rc compiled by MinGW's windres into a
-// .res file, which is read back here byte by byte.
+// .res file, which is read back here byte by byte; or, with TOLVEK_WINDOWS_SCR, the resources
+// of the built executable, taken out of it by windres.
 
 #include "windows/wintools.h"
 
@@ -170,11 +171,16 @@ void tst_Resources::initTestCase()
     QVERIFY2(!windres.isEmpty(),
         "i686-w64-mingw32-windres is not on PATH (Debian package binutils-mingw-w64-i686)");
 
+    // With TOLVEK_WINDOWS_SCR the resources are read back from that built executable instead.
+    const QString executable = qEnvironmentVariable("TOLVEK_WINDOWS_SCR");
+    const QString input = executable.isEmpty()
+        ? QDir(m_source).filePath(QStringLiteral("resources/tolvek.rc"))
+        : executable;
     const QString res = m_dir.filePath(QStringLiteral("tolvek.res"));
     QString output;
     QVERIFY2(WinTools::run(windres,
-                 {QDir(m_source).filePath(QStringLiteral("resources/tolvek.rc")),
-                     QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res},
+                 {QStringLiteral("-i"), input, QStringLiteral("-O"), QStringLiteral("res"),
+                     QStringLiteral("-o"), res},
                  &output),
         qPrintable(output));
 

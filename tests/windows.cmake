@@ -7,3 +7,11 @@ tolvek_add_test(NAME tst_resources SOURCES tst_resources.cpp windows/wintools.h)
 # platform/platform_win.cpp built for 32-bit Windows with MinGW, linked with a driver that calls
 # every platform function, and the .exe read back.
 tolvek_add_test(NAME tst_windowsbuild SOURCES tst_windowsbuild.cpp windows/wintools.h)
+
+# A screen-saver host of Win32 calls alone, for the tests of the real Tolvek.scr under Wine.
+if(WIN32)
+    add_executable(winhost windows/winhost.cpp)
+    target_compile_options(winhost PRIVATE -municode)
+    target_link_options(winhost PRIVATE -municode)
+    target_link_libraries(winhost PRIVATE user32 gdi32 tolvek::options)
+endif()

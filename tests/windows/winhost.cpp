@@ -181,8 +181,8 @@ HWND makeWindow(HWND parent, int x, int y, int width, int height)
         registered = RegisterClassW(&windowClass) != 0;
     }
     const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    return CreateWindowExW(0, L"TolvekTestHost", L"Tolvek test host", style, x, y, width,
-        height, parent, nullptr, instance, nullptr);
+    return CreateWindowExW(0, L"TolvekTestHost", L"Tolvek test host", style, x, y, width, height,
+        parent, nullptr, instance, nullptr);
 }
 
 int preview(const std::wstring &scr, const std::wstring &action)
