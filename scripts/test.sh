@@ -3,7 +3,7 @@
 # on private X servers: one Xvfb screen, and three side-by-side screens in a nested Xephyr.
 #
 #   scripts/test.sh                      every suite (what CI runs)
-#   scripts/test.sh plain                only the named suites: plain, asan, tsan
+#   scripts/test.sh plain                only the named suites: plain, asan, tsan, windows
 #   scripts/test.sh plain -R tst_flags   the words after the suites go to ctest
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -11,12 +11,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 suites=()
 while [ $# -gt 0 ]; do
     case $1 in
-    plain | asan | tsan) suites+=("$1") ;;
+    plain | asan | tsan | windows) suites+=("$1") ;;
     *) break ;;
     esac
     shift
 done
-[ ${#suites[@]} -eq 0 ] && suites=(plain asan tsan)
+[ ${#suites[@]} -eq 0 ] && suites=(plain asan tsan windows)
 ctest_args=("$@")
 
 tolvek_install "${TOLVEK_BUILD_PACKAGES[@]}" "${TOLVEK_X_PACKAGES[@]}" xserver-xephyr xdotool \
@@ -29,6 +29,8 @@ for suite in "${suites[@]}"; do
     plain) tolvek_build "$out/plain" ;;
     asan) tolvek_build "$out/asan" -DTOLVEK_SANITIZE=address -DTOLVEK_BENCHMARKS=OFF ;;
     tsan) tolvek_build "$out/tsan" -DTOLVEK_SANITIZE=thread -DTOLVEK_BENCHMARKS=OFF ;;
+    # It reads the built executable back with the plain build's tst_resources.
+    windows) [ -x "$out/plain/tests/tst_resources" ] || tolvek_build "$out/plain" ;;
     esac
 done
 
@@ -76,4 +78,12 @@ for suite in "${suites[@]}"; do
         ;;
     esac
 done
+# Last: it installs Wine, which upgrades base packages that the suites above ran with.
+if [[ " ${suites[*]} " == *" windows "* ]]; then
+    tolvek_stop_x
+    echo "== Windows build, and the Windows side under Wine"
+    start=$SECONDS
+    TOLVEK_LINUX_BUILD=$out/plain "$TOLVEK_ROOT/scripts/test-windows.sh" || status=1
+    echo "Windows part: $((SECONDS - start)) s"
+fi
 exit $status

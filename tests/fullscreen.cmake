@@ -4,7 +4,8 @@
 tolvek_add_test(NAME tst_flags SOURCES tst_flags.cpp ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # The full-screen window in this process.
-tolvek_add_test(NAME tst_fullscreen SOURCES tst_fullscreen.cpp ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+tolvek_add_test(NAME tst_fullscreen SOURCES tst_fullscreen.cpp ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    WINDOWS)
 
 # The real saver on the three-screen display. Pointer moves and keys there reach every
 # window on that display, so its tests must not overlap with other users of it.

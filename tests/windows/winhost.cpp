@@ -150,6 +150,16 @@ bool sameRect(const RECT &a, const RECT &b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Wine's X11 driver keeps the X window of a top-level window in this property; the tests send
+// their X input to it.
+void sayXWindow(HWND window)
+{
+    std::printf("xwindow %llu\n",
+        static_cast<unsigned long long>(
+            reinterpret_cast<ULONG_PTR>(GetPropW(window, L"__wine_x11_whole_window"))));
+    std::fflush(stdout);
+}
+
 void sayRect(const char *name, const RECT &r)
 {
     std::printf("%s %ld,%ld %ldx%ld\n", name, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -354,6 +364,7 @@ int saver(const std::wstring &scr)
         RECT r;
         GetWindowRect(window, &r);
         sayRect("window", r);
+        sayXWindow(window);
     }
     const bool movar1 = readFlag(scr, L"Movar1");
     say("movar1-running", movar1);
@@ -376,6 +387,11 @@ int about(const std::wstring &scr)
     if (!windows.empty()) {
         RECT r;
         GetClientRect(windows.front(), &r);
+        sayXWindow(windows.front());
+        POINT origin = {0, 0};
+        ClientToScreen(windows.front(), &origin);
+        RECT onScreen = {origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
+        sayRect("client", onScreen);
         say("client-width", r.right);
         say("client-height", r.bottom);
         HDC screen = GetDC(nullptr);
