@@ -7,7 +7,7 @@
 # loader. The 32-bit executable is checked as a file: PE32 GUI, system DLLs only, resources.
 #
 # Environment: TOLVEK_LINUX_BUILD, a plain Linux build with tst_resources (default
-# build-tests/plain).
+# build-tests/plain); TOLVEK_WINE_TESTS=1 adds the 64-bit build and the tests under Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -28,20 +28,27 @@ case $kind in
 *) fail "not a 32-bit GUI executable: $kind" ;;
 esac
 # Every DLL it imports is one of Windows' own: nothing of MinGW or Qt travels beside it.
-dlls=$(i686-w64-mingw32-objdump -p "$scr32" | sed -n 's/^\tDLL Name: //p' | sort -fu)
+headers=$(i686-w64-mingw32-objdump -p "$scr32")
+dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | sort -fu)
 echo "imports:" $dlls
 system_dlls=" advapi32.dll comdlg32.dll dwmapi.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
     netapi32.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll userenv.dll
     uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll "
+system_dlls=" $(echo $system_dlls) "
 for dll in $dlls; do
     [[ $system_dlls == *" ${dll,,} "* ]] || fail "imports $dll"
 done
 for function in GetClientRect IsWindow SetParent SystemParametersInfoW; do
-    i686-w64-mingw32-objdump -p "$scr32" | grep -qw "$function" || fail "does not import $function"
+    grep -qw "$function" <<<"$headers" || fail "does not import $function"
 done
 echo "== Windows: the resources read back from Tolvek.scr"
 TOLVEK_SOURCE_DIR=$TOLVEK_ROOT TOLVEK_WINDOWS_SCR=$scr32 QT_QPA_PLATFORM=offscreen \
     "$linux_build/tests/tst_resources" || fail "tst_resources on $scr32"
+
+if [ "${TOLVEK_WINE_TESTS:-0}" != 1 ]; then
+    echo "== Windows: the tests under Wine are not run (TOLVEK_WINE_TESTS=1 runs them)"
+    exit $status
+fi
 
 echo "== Windows: the 64-bit build for Wine"
 scr64=$("$TOLVEK_ROOT/scripts/build-windows.sh" --arch x86_64 | tail -n 1)

@@ -37,7 +37,7 @@ QStringList importsIn(const QString &source)
 }
 
 #ifdef QT_STATIC
-QStringList generatedImports()
+QStringList registrationImports()
 {
     return importsIn(readText(qEnvironmentVariable("TOLVEK_STATIC_PLUGINS")));
 }
@@ -176,7 +176,7 @@ void TestPlugins::imageFormats()
 
 #ifdef QT_STATIC
     // A static Qt reads exactly the formats whose plug-ins the registration imports.
-    if (!generatedImports().contains(plugin)) {
+    if (!registrationImports().contains(plugin)) {
         QVERIFY(!QImageReader::supportedImageFormats().contains(format));
         return;
     }
