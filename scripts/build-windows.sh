@@ -105,6 +105,8 @@ build_qt() {
     (cd "$work/src" && apt-get source --download-only -qq "$qt_source_package=$version" &&
         dpkg-source -x ./*.dsc qtbase)
     make_cross_links "$work/bin"
+    # One configure option per word.
+    # shellcheck disable=SC2046
     (cd "$work/build" && MAKEFLAGS=-j$TOLVEK_JOBS "$work/src/qtbase/configure" -prefix "$prefix" \
         -device-option CROSS_COMPILE="$work/bin/$mingw-" $(qt_configure_options))
     (cd "$work/build" && make -j"$TOLVEK_JOBS" && make install)

@@ -30,11 +30,11 @@ esac
 # Every DLL it imports is one of Windows' own: nothing of MinGW or Qt travels beside it.
 headers=$(i686-w64-mingw32-objdump -p "$scr32")
 dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | sort -fu)
-echo "imports:" $dlls
+echo "imports:" "${dlls//$'\n'/ }"
 system_dlls=" advapi32.dll comdlg32.dll dwmapi.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
     netapi32.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll userenv.dll
     uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll "
-system_dlls=" $(echo $system_dlls) "
+system_dlls=" $(tr -s ' \n' '  ' <<<"$system_dlls") "
 for dll in $dlls; do
     [[ $system_dlls == *" ${dll,,} "* ]] || fail "imports $dll"
 done
