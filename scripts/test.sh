@@ -81,7 +81,7 @@ done
 # Last: it installs Wine, which upgrades base packages that the suites above ran with.
 if [[ " ${suites[*]} " == *" windows "* ]]; then
     tolvek_stop_x
-    echo "== Windows build, and the Windows side under Wine"
+    echo "== Windows build and its checks"
     start=$SECONDS
     TOLVEK_LINUX_BUILD=$out/plain "$TOLVEK_ROOT/scripts/test-windows.sh" || status=1
     echo "Windows part: $((SECONDS - start)) s"
