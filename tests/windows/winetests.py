@@ -21,7 +21,8 @@ WINE = os.environ["TOLVEK_WINE"]
 FOLDER = os.environ["TOLVEK_WINE_SAVER"]
 HOST = os.path.join(FOLDER, "winhost.exe")
 SCR = "Z:" + os.path.realpath(os.path.join(FOLDER, "Tolvek.scr")).replace("/", "\\")
-SAND = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFF00, 0x00FF00FF, 0x0000FFFF}
+# The grain colours of saver/sandcolors.h.
+SAND = {0xEDC9AF, 0xF4A460, 0xE1A95F, 0xC2B280, 0xC19A6B, 0x967117}
 
 failures = []
 

@@ -221,7 +221,8 @@ int preview(const std::wstring &scr, const std::wstring &action)
         DWORD owner = 0;
         GetWindowThreadProcessId(child, &owner);
         check(owner == saver.info.dwProcessId, "the pane's child is the saver's window");
-        check(GetParent(child) == pane, "GetParent of the preview is the pane");
+        // SetParent leaves WS_CHILD unset, so GetParent names no parent; the ancestry does.
+        check(GetAncestor(child, GA_PARENT) == pane, "the pane is the parent of the preview");
         // Qt shows the window once its constructor has placed it; wait for that.
         for (ULONGLONG until = GetTickCount64() + 30000;
              !IsWindowVisible(child) && GetTickCount64() < until;)
