@@ -73,25 +73,6 @@ public:
     }
 
     bool isWindow(quint32 id) { return mapState(id) >= 0; }
-    bool isViewable(xcb_window_t window) { return mapState(window) == XCB_MAP_STATE_VIEWABLE; }
-
-    // _NET_WM_PID of `window`, which Qt sets on every window it makes; 0 when there is none.
-    quint32 pidOf(xcb_window_t window)
-    {
-        const char name[] = "_NET_WM_PID";
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        if (!atom)
-            return 0;
-        xcb_get_property_reply_t *property = xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        std::free(atom);
-        quint32 pid = 0;
-        if (property && xcb_get_property_value_length(property) == 4)
-            std::memcpy(&pid, xcb_get_property_value(property), 4);
-        std::free(property);
-        return pid;
-    }
 
     xcb_pixmap_t createPixmap()
     {
@@ -111,14 +92,6 @@ public:
         return window;
     }
 
-    // From now on the connection hears of every window mapped on the root window.
-    void watchTopLevelMaps()
-    {
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection, root(), XCB_CW_EVENT_MASK, &mask);
-        sync();
-    }
-
     // The windows mapped on the root window since the last call.
     QVector<xcb_window_t> takeMappedTopLevels()
     {
@@ -129,17 +102,6 @@ public:
             std::free(event);
         }
         return mapped;
-    }
-
-private:
-    // The map state of window `id`, or -1 when `id` names no window.
-    int mapState(quint32 id)
-    {
-        xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, id), nullptr);
-        const int state = reply ? reply->map_state : -1;
-        std::free(reply);
-        return state;
     }
 };
 
@@ -931,7 +893,7 @@ void tst_Preview::badHandle()
     QTemporaryDir dir;
     SaverProcess saver(TestSupport::copySaver(dir.path()));
     QVERIFY(!saver.copy.isEmpty());
-    x.watchTopLevelMaps();
+    QVERIFY(x.watchTopLevelMaps());
     QVERIFY(saver.start(arguments));
     const quint32 pid = quint32(saver.process.processId());
 

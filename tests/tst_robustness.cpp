@@ -85,43 +85,6 @@ public:
         return rect;
     }
 
-    bool isViewable(xcb_window_t window)
-    {
-        xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, window), nullptr);
-        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return viewable;
-    }
-
-    // _NET_WM_PID, which Qt sets on every window it makes; 0 when there is none.
-    quint32 pidOf(xcb_window_t window)
-    {
-        const char name[] = "_NET_WM_PID";
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        if (!atom)
-            return 0;
-        xcb_get_property_reply_t *property = xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        std::free(atom);
-        quint32 pid = 0;
-        if (property && xcb_get_property_value_length(property) == 4)
-            std::memcpy(&pid, xcb_get_property_value(property), 4);
-        std::free(property);
-        return pid;
-    }
-
-    // From now on the connection hears of every window mapped on the root window.
-    bool watchTopLevelMaps()
-    {
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_generic_error_t *error = xcb_request_check(connection,
-            xcb_change_window_attributes_checked(connection, root(), XCB_CW_EVENT_MASK, &mask));
-        std::free(error);
-        return !error;
-    }
-
     // The top-level windows of process `pid` mapped since the last call.
     QVector<xcb_window_t> takeMapsOf(quint32 pid)
     {

@@ -6,7 +6,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace TestSupport {
 
@@ -54,6 +56,46 @@ public:
         const int count = tree ? xcb_query_tree_children_length(tree) : -1;
         std::free(tree);
         return count;
+    }
+
+    // The map state of `window`, or -1 when it names no window.
+    int mapState(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, window), nullptr);
+        const int state = reply ? reply->map_state : -1;
+        std::free(reply);
+        return state;
+    }
+
+    bool isViewable(xcb_window_t window) { return mapState(window) == XCB_MAP_STATE_VIEWABLE; }
+
+    // _NET_WM_PID of `window`, which Qt sets on every window it makes; 0 when there is none.
+    uint32_t pidOf(xcb_window_t window)
+    {
+        const char name[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        if (!atom)
+            return 0;
+        xcb_get_property_reply_t *property = xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::free(atom);
+        uint32_t pid = 0;
+        if (property && xcb_get_property_value_length(property) == 4)
+            std::memcpy(&pid, xcb_get_property_value(property), 4);
+        std::free(property);
+        return pid;
+    }
+
+    // From now on the connection hears of every window mapped on the root window.
+    bool watchTopLevelMaps()
+    {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_generic_error_t *error = xcb_request_check(connection,
+            xcb_change_window_attributes_checked(connection, root(), XCB_CW_EVENT_MASK, &mask));
+        std::free(error);
+        return !error;
     }
 
     int screenNumber = 0;
