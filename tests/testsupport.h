@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSettings>
 #include <QString>
+#include <QVector>
 #include <QtTest>
 
 #include "saver/sandcolors.h"
@@ -69,6 +71,43 @@ inline bool waitForEnd(QProcess &process, int timeoutMs = 20000)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
 }
+
+#ifndef Q_OS_WIN
+// An X connection that also answers in Qt's types.
+class XWindows : public XConnection
+{
+public:
+    using XConnection::XConnection;
+
+    // The children of `window` from bottom to top; `parent` gets its parent (0 when it
+    // names no window).
+    QVector<xcb_window_t> children(xcb_window_t window, xcb_window_t *parent = nullptr)
+    {
+        QVector<xcb_window_t> result;
+        xcb_query_tree_reply_t *tree
+            = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (parent)
+            *parent = tree ? tree->parent : 0;
+        if (tree) {
+            const xcb_window_t *ids = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+                result.append(ids[i]);
+        }
+        std::free(tree);
+        return result;
+    }
+
+    // Position in its parent and size; a null rectangle when `drawable` names none.
+    QRect geometry(xcb_drawable_t drawable)
+    {
+        xcb_get_geometry_reply_t *reply
+            = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, drawable), nullptr);
+        const QRect rect = reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
+        std::free(reply);
+        return rect;
+    }
+};
+#endif
 
 // Runs xdotool on the display of `environment` and returns what it printed. Its exit code is
 // not judged: a key that ends the saver sends its release to a window that is gone, and

@@ -34,42 +34,14 @@ const int endDeadline = 10000;
 const int startDeadline = 20000;
 
 // The test's own view of the X server, with what the preview tests ask of it.
-class XServer : public TestSupport::XConnection
+class XServer : public TestSupport::XWindows
 {
 public:
-    // The children of `window` from bottom to top; `parent` gets its parent (0 when it
-    // names no window).
-    QVector<xcb_window_t> children(xcb_window_t window, xcb_window_t *parent = nullptr)
-    {
-        QVector<xcb_window_t> result;
-        xcb_query_tree_reply_t *tree
-            = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (parent)
-            *parent = tree ? tree->parent : 0;
-        if (tree) {
-            const xcb_window_t *ids = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-                result.append(ids[i]);
-        }
-        std::free(tree);
-        return result;
-    }
-
     xcb_window_t parentOf(xcb_window_t window)
     {
         xcb_window_t parent = 0;
         children(window, &parent);
         return parent;
-    }
-
-    // Position in its parent and size; a null rectangle when `drawable` names none.
-    QRect geometry(quint32 drawable)
-    {
-        xcb_get_geometry_reply_t *reply
-            = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, drawable), nullptr);
-        const QRect rect = reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
-        std::free(reply);
-        return rect;
     }
 
     bool isWindow(quint32 id) { return mapState(id) >= 0; }

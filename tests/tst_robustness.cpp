@@ -36,11 +36,11 @@ const int deadline = 20000;
 const int runOn = 2500;
 
 // The test's own view of its X server, with what these cases ask of it.
-class XServer : public TestSupport::XConnection
+class XServer : public TestSupport::XWindows
 {
 public:
     explicit XServer(const QString &display)
-        : TestSupport::XConnection(display.toLocal8Bit().constData())
+        : TestSupport::XWindows(display.toLocal8Bit().constData())
     { }
 
     // A mapped pane, as a host would make it.
@@ -60,29 +60,6 @@ public:
     {
         xcb_destroy_window(connection, window);
         sync();
-    }
-
-    QVector<xcb_window_t> children(xcb_window_t window)
-    {
-        QVector<xcb_window_t> result;
-        xcb_query_tree_reply_t *tree
-            = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (tree) {
-            const xcb_window_t *ids = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-                result.append(ids[i]);
-        }
-        std::free(tree);
-        return result;
-    }
-
-    QRect geometry(xcb_window_t window)
-    {
-        xcb_get_geometry_reply_t *reply
-            = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-        const QRect rect = reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
-        std::free(reply);
-        return rect;
     }
 
     // The top-level windows of process `pid` mapped since the last call.
