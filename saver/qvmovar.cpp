@@ -32,10 +32,6 @@ inline void storePixel(const QImage *image, int x, int y, QRgb value)
 #endif
 }
 
-} // namespace
-
-namespace {
-
 // Free grain slots, first freed first reused; blocks are kept for the process's life.
 class GrainSlots
 {

@@ -150,13 +150,21 @@ def host_run(name, *arguments, deadline=240):
     return host
 
 
-def full_screen(name, ending, screens=None, look=True):
+def start(name, mode, what):
+    """Starts the host in `mode` on the saver; None, once checked, when it never gets ready."""
     print("--- " + name, flush=True)
-    host = Host("saver", SCR)
+    host = Host(mode, SCR)
     ready = host.wait_for("READY")
-    check(ready, name + ": the windows are up")
+    check(ready, name + ": " + what)
     if not ready:
         host.finish(30)
+        return None
+    return host
+
+
+def full_screen(name, ending, screens=None, look=True):
+    host = start(name, "saver", "the windows are up")
+    if not host:
         return
     windows = [int(w) for w in host.values("xwindow")]
     rects = [parse_rect(r) for r in host.values("window")]
@@ -196,12 +204,8 @@ def end_by_moves(host, windows, rects):
 
 
 def about(name, key=None, click=False, size=(432, 336), dpi="96"):
-    print("--- " + name, flush=True)
-    host = Host("about", SCR)
-    ready = host.wait_for("READY")
-    check(ready, name + ": the dialog is up")
-    if not ready:
-        host.finish(30)
+    host = start(name, "about", "the dialog is up")
+    if not host:
         return
     check(host.value("dpi") == dpi, "%s: %s DPI" % (name, dpi))
     got = (int(host.value("client-width") or 0), int(host.value("client-height") or 0))
