@@ -15,6 +15,22 @@ namespace {
 
 const int aboutGrains = 500;
 const char captionStyle[] = "QLabel { color : white; }";
+const char timesFamily[] = "Times new roman";
+// The application's default family on Windows, a name that the registry maps to a real font.
+const char windowsDefaultFamily[] = "MS Shell Dlg 2";
+
+// Where the caption families are missing, as in a Wine prefix without Microsoft's fonts, Qt's last
+// resort is the first family it knows; there that is a math font whose lines are four times its
+// pixel size, and the five captions no longer fit the canvas. Wine itself maps missing serif and
+// sans faces to Liberation, then to Vera, whose successor is DejaVu. Qt reads substitutes only
+// for a family it cannot find.
+void addCaptionSubstitutes()
+{
+    QFont::insertSubstitutions(QLatin1String(timesFamily),
+        {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+    QFont::insertSubstitutions(QLatin1String(windowsDefaultFamily),
+        {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+}
 
 QLabel *caption(const QString &text, const QFont &font, QWidget *canvas,
     Qt::Alignment alignment = Qt::Alignment())
@@ -38,14 +54,15 @@ Tolvek3::Tolvek3(QWidget *parent)
     canvas = new QtMovar(aboutGrains, group);
     canvas->writeMovar3(true);
 
+    addCaptionSubstitutes();
     QFont titleFont;
     titleFont.setWeight(QFont::Bold);
-    titleFont.setFamily(QStringLiteral("Times new roman"));
+    titleFont.setFamily(QLatin1String(timesFamily));
     titleFont.setPixelSize(canvas->logicalDpiY() / 4);
     QLabel *title = caption(QCoreApplication::applicationName(), titleFont, canvas);
 
     QFont authorFont;
-    authorFont.setFamily(QStringLiteral("Times new roman"));
+    authorFont.setFamily(QLatin1String(timesFamily));
     authorFont.setPixelSize(canvas->logicalDpiY() / 5);
     QLabel *author = caption(tr("The Tolvek developers"), authorFont, canvas);
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -113,6 +114,8 @@ private slots:
     void captions_data();
     void captions();
     void captionsCentred();
+    void captionFits_data();
+    void captionFits();
     void titleIsApplicationName();
     void okButton();
     void closes_data();
@@ -356,6 +359,41 @@ void TestAbout::captionsCentred()
         QVERIFY(geometry.top() > previousBottom);
         previousBottom = geometry.bottom();
     }
+}
+
+void TestAbout::captionFits_data()
+{
+    captions_data();
+}
+
+void TestAbout::captionFits()
+{
+    QFETCH(int, row);
+
+    Tolvek3 dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLabel *label = captionAt(dialog, row);
+    QVERIFY(label);
+
+    // A label shorter than its text lays out only the lines that fit and drops the rest.
+    const QFontMetrics metrics(label->font());
+    const QSize text = metrics.boundingRect(QRect(0, 0, 10000, 10000), 0, label->text()).size();
+    const QString where
+        = QStringLiteral("%1 (%2) at %3x%4, its text %5x%6, its hint %7x%8")
+              .arg(QString(label->text()).replace(QLatin1Char('\n'), QLatin1Char('|')))
+              .arg(QFontInfo(label->font()).family())
+              .arg(label->width())
+              .arg(label->height())
+              .arg(text.width())
+              .arg(text.height())
+              .arg(label->sizeHint().width())
+              .arg(label->sizeHint().height());
+    QVERIFY2(label->contentsRect().height() >= text.height(), qPrintable(where));
+    QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(where));
+    QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(where));
+    QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(where));
+    QVERIFY2(dialog.canvas->rect().contains(label->geometry()), qPrintable(where));
 }
 
 void TestAbout::titleIsApplicationName()
