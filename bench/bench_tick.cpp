@@ -146,6 +146,38 @@ private:
     Clock::time_point times[3];
 };
 
+// A paint runnable that notes the thread it ran on.
+class CountedPaint : public QtMovar::QtRunnableMovar
+{
+public:
+    using QtRunnableMovar::QtRunnableMovar;
+    void run() override
+    {
+        started = Clock::now();
+        QtRunnableMovar::run();
+        finished = Clock::now();
+        thread = QThread::currentThread();
+    }
+
+    const QThread *thread = nullptr;
+    Clock::time_point started;
+    Clock::time_point finished;
+};
+
+// Where the time of one counted paint went.
+struct PaintCount
+{
+    int threads = 0;
+    double lastStart = 0; // from the making of the first runnable to the last run() begun
+    double longestSlice = 0; // the longest run()
+};
+
+int distinctThreads(std::vector<const QThread *> threads)
+{
+    std::sort(threads.begin(), threads.end());
+    return int(std::unique(threads.begin(), threads.end()) - threads.begin());
+}
+
 // A canvas stepped only by the benchmark, with the tick's phases in reach.
 class BenchCanvas : public QtMovar
 {
@@ -229,6 +261,19 @@ public:
         return msBetween(start, moved);
     }
 
+    // A production tick whose paint counts its threads, with both phases timed.
+    void countedTick(double *moveMs, double *paintMs, PaintCount *count)
+    {
+        grains.detach();
+        image->detach();
+        const Clock::time_point start = Clock::now();
+        const bool restAtTop = moveGrains();
+        *moveMs = msBetween(start, Clock::now());
+        *paintMs = timedCountedPaint(count);
+        if (restAtTop)
+            restart();
+    }
+
     // What the paint reads of the grains, without its stores.
     double timedGrainReads()
     {
@@ -237,6 +282,71 @@ public:
         for (const QvMovar *grain : qAsConst(grains))
             sum += quint64(grain->x) + quint64(grain->y) + grain->color;
         benchmark::DoNotOptimize(sum);
+        return msBetween(start, Clock::now());
+    }
+
+    // The lines the move phase fetches, in its order and with its look-ahead, but none of its
+    // work: each grain's object, and its column from its row down as far as one tick can take
+    // it, read and stored back unchanged.
+    double timedLineTouches()
+    {
+        grains.detach();
+        image->detach();
+        const int ahead = 16;
+        const int n = grains.size();
+        QvMovar *const *all = grains.constData();
+        uchar *bits = image->bits();
+        const qsizetype stride = image->bytesPerLine();
+        const int lastRow = image->height() - 1;
+        const int maxSteps = QvMovar::maxSteps(image->height());
+        auto column = [&](const QvMovar *grain, int *rows) {
+            *rows = qMin(lastRow, grain->y + maxSteps) - grain->y + 1;
+            return bits + grain->y * stride + grain->x * qsizetype(sizeof(QRgb));
+        };
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            int rows = 0;
+            if (i + 2 * ahead < n)
+                __builtin_prefetch(all[i + 2 * ahead], 1);
+            if (i + ahead < n) {
+                const uchar *pixel = column(all[i + ahead], &rows);
+                for (int row = 0; row < rows; ++row, pixel += stride)
+                    __builtin_prefetch(pixel, 1);
+            }
+            QvMovar *grain = all[i];
+            uchar *pixel = column(grain, &rows);
+            for (int row = 0; row < rows; ++row, pixel += stride) {
+                volatile QRgb *p = reinterpret_cast<QRgb *>(pixel);
+                *p = *p;
+            }
+            volatile int *x = &grain->x;
+            *x = *x;
+        }
+        return msBetween(start, Clock::now());
+    }
+
+    // The tick's paint as the tick runs it, with the number of pool threads that ran it.
+    double timedCountedPaint(PaintCount *count)
+    {
+        const QVector<Slice> bounds = slices(grains.size(), QThread::idealThreadCount());
+        const Clock::time_point start = Clock::now();
+        std::vector<std::unique_ptr<CountedPaint>> runnables;
+        for (const Slice &slice : bounds)
+            runnables.emplace_back(new CountedPaint(this, slice.from, slice.to));
+        QScopedPointer<QThreadPool> pool(new QThreadPool(this));
+        for (const auto &runnable : runnables)
+            pool->start(runnable.get(), 0);
+        pool->waitForDone(-1);
+        std::vector<const QThread *> ranOn;
+        for (const auto &runnable : runnables) {
+            ranOn.push_back(runnable->thread);
+            count->lastStart = std::max(count->lastStart, msBetween(start, runnable->started));
+            count->longestSlice
+                = std::max(count->longestSlice, msBetween(runnable->started, runnable->finished));
+        }
+        count->threads = distinctThreads(ranOn);
+        runnables.clear();
+        pool.reset();
         return msBetween(start, Clock::now());
     }
 
@@ -459,6 +569,14 @@ struct Diagnosis
     Series paintHere;
     Series grainReads;
     Series draws;
+    Series countedMove;
+    Series lineTouches;
+    Series countedPaint;
+    Series paintThreads;
+    Series paintLastStart;
+    Series paintLongestSlice;
+    Series countedFloor;
+    Series floorThreads;
 };
 Diagnosis diagnosis;
 
@@ -489,6 +607,41 @@ void benchDiagnose(benchmark::State &state)
         }
         state.SetIterationTime(moveMs / 1000.0);
         pooled = !pooled;
+        betweenTicks();
+    }
+}
+
+// Each phase against what bounds it: the move after a pool paint against touching only the
+// lines it fetches (also after a pool paint), and the paint against an empty pool, with the
+// threads that each pool ran its runnables on.
+void benchBounds(benchmark::State &state)
+{
+    BenchCanvas canvas(canvasSpecs[0], options.seed);
+    bool touch = false;
+    for (auto _ : state) {
+        double touchMs = 0;
+        if (touch) {
+            touchMs = canvas.timedLineTouches();
+            diagnosis.lineTouches.add(touchMs);
+        }
+        double moveMs = 0;
+        double paintMs = 0;
+        PaintCount count;
+        canvas.countedTick(&moveMs, &paintMs, &count);
+        if (!touch)
+            diagnosis.countedMove.add(moveMs);
+        diagnosis.countedPaint.add(paintMs);
+        diagnosis.paintThreads.add(count.threads);
+        diagnosis.paintLastStart.add(count.lastStart);
+        diagnosis.paintLongestSlice.add(count.longestSlice);
+        betweenTicks();
+        std::vector<const QThread *> ranOn;
+        const Clock::time_point start = Clock::now();
+        emptyPoolCycle(QThread::idealThreadCount(), nullptr, &ranOn);
+        diagnosis.countedFloor.add(msBetween(start, Clock::now()));
+        diagnosis.floorThreads.add(distinctThreads(ranOn));
+        state.SetIterationTime((touch ? touchMs : moveMs) / 1000.0);
+        touch = !touch;
         betweenTicks();
     }
 }
@@ -644,6 +797,19 @@ void printSummary()
         printRow("reading x, y, color of all grains", diagnosis.grainReads);
         printRow("one draw of the generator per grain", diagnosis.draws);
     }
+    if (!diagnosis.countedPaint.empty()) {
+        std::printf(
+            "\nBounds, %s: each phase against the least it must do\n", canvasSpecs[0].label);
+        printHeader();
+        printRow("move phase after a pool paint", diagnosis.countedMove);
+        printRow("its lines alone, after a pool paint", diagnosis.lineTouches);
+        printRow("paint phase", diagnosis.countedPaint);
+        printRow("empty pool", diagnosis.countedFloor);
+        printRow("  its last slice begun, after", diagnosis.paintLastStart);
+        printRow("  its longest slice", diagnosis.paintLongestSlice);
+        printRow("threads that ran the paint", diagnosis.paintThreads);
+        printRow("threads that ran the empty pool", diagnosis.floorThreads);
+    }
     printGoals();
     std::fflush(stdout);
 }
@@ -723,9 +889,12 @@ int main(int argc, char **argv)
                 spec.naturalRestarts());
     }
 
-    if (options.diagnose)
+    if (options.diagnose) {
         timed(benchmark::RegisterBenchmark("diagnose/1920x1080/10000", benchDiagnose),
             options.bigTicks);
+        timed(
+            benchmark::RegisterBenchmark("bounds/1920x1080/10000", benchBounds), options.bigTicks);
+    }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

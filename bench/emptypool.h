@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QRunnable>
 #include <QScopedPointer>
+#include <QThread>
 #include <QThreadPool>
 
 #include <memory>
@@ -14,17 +15,27 @@
 class EmptyRunnable : public QRunnable
 {
 public:
-    EmptyRunnable() { setAutoDelete(false); }
-    void run() override { }
+    explicit EmptyRunnable(const QThread **ranOn = nullptr) : ranOn(ranOn) { setAutoDelete(false); }
+    void run() override
+    {
+        if (ranOn)
+            *ranOn = QThread::currentThread();
+    }
+
+private:
+    const QThread **ranOn;
 };
 
 // `threads` empty runnables and a new pool with the given parent, made, started, waited for
-// and deleted in the tick's order.
-inline void emptyPoolCycle(int threads, QObject *parent = nullptr)
+// and deleted in the tick's order. With `ranOn`, each runnable notes there the thread it ran on.
+inline void emptyPoolCycle(
+    int threads, QObject *parent = nullptr, std::vector<const QThread *> *ranOn = nullptr)
 {
+    if (ranOn)
+        ranOn->assign(size_t(threads), nullptr);
     std::vector<std::unique_ptr<EmptyRunnable>> runnables;
     for (int i = 0; i < threads; ++i)
-        runnables.emplace_back(new EmptyRunnable);
+        runnables.emplace_back(new EmptyRunnable(ranOn ? &(*ranOn)[size_t(i)] : nullptr));
     QScopedPointer<QThreadPool> pool(new QThreadPool(parent));
     for (const auto &runnable : runnables)
         pool->start(runnable.get(), 0);
