@@ -162,10 +162,12 @@ bool QtMovar::moveGrains()
     const int ahead = 16;
     const int n = grains.size();
     QvMovar *const *all = grains.constData();
-    const uchar *bits = image->constBits();
-    const qsizetype stride = image->bytesPerLine();
-    const int lastRow = image->height() - 1;
-    const int maxSteps = QvMovar::maxSteps(image->height());
+    // Read once for all the moves: the grains only write pixels, never the image's layout.
+    const QvMovar::Pixels pixels = QvMovar::Pixels::of(image.data());
+    const uchar *bits = reinterpret_cast<const uchar *>(pixels.bits);
+    const qsizetype stride = pixels.stride * qsizetype(sizeof(QRgb));
+    const int lastRow = pixels.height - 1;
+    const int maxSteps = QvMovar::maxSteps(pixels.height);
     bool restAtTop = false;
     for (int i = 0; i < n; ++i) {
         if (i + 2 * ahead < n)
@@ -177,7 +179,7 @@ bool QtMovar::moveGrains()
             for (int row = next->y; row <= last; ++row, pixel += stride)
                 prefetchForWrite(pixel);
         }
-        restAtTop |= all[i]->move();
+        restAtTop |= all[i]->move(pixels);
     }
     return restAtTop;
 }

@@ -130,30 +130,22 @@ void QvMovar::paint()
     storePixel(canvas->getImage(), x, y, color);
 }
 
+QvMovar::Pixels QvMovar::Pixels::of(QImage *image)
+{
+    return {reinterpret_cast<QRgb *>(image->scanLine(0)),
+        image->bytesPerLine() / qsizetype(sizeof(QRgb)), image->width(), image->height()};
+}
+
 namespace {
 
-// What one operation needs of the image, read once: the helpers below then cost no calls.
-struct Pixels
-{
-    explicit Pixels(QImage *image)
-        : bits(reinterpret_cast<QRgb *>(image->scanLine(0)))
-        , stride(image->bytesPerLine() / qsizetype(sizeof(QRgb)))
-        , width(image->width())
-        , height(image->height())
-    { }
-    explicit Pixels(const QImage *image)
-        : bits(const_cast<QRgb *>(pixelRow(image, 0)))
-        , stride(image->bytesPerLine() / qsizetype(sizeof(QRgb)))
-        , width(image->width())
-        , height(image->height())
-    { }
-    QRgb *row(int y) const { return bits + y * stride; }
+using Pixels = QvMovar::Pixels;
 
-    QRgb *bits;
-    qsizetype stride;
-    int width;
-    int height;
-};
+// The pixels of an image that is only read: constScanLine() neither detaches nor copies it.
+Pixels readOnly(const QImage *image)
+{
+    return {const_cast<QRgb *>(pixelRow(image, 0)), image->bytesPerLine() / qsizetype(sizeof(QRgb)),
+        image->width(), image->height()};
+}
 
 inline bool columnBlockedAt(const Pixels &p, int y, int column, QRgb background)
 {
@@ -200,28 +192,31 @@ inline bool isBlockedAt(const Pixels &p, int &x, int y, QRgb background)
 
 bool QvMovar::leftFree()
 {
-    return leftFreeAt(Pixels(static_cast<const QImage *>(canvas->getImage())), x, y, background);
+    return leftFreeAt(readOnly(canvas->getImage()), x, y, background);
 }
 
 bool QvMovar::rightFree()
 {
-    return rightFreeAt(Pixels(static_cast<const QImage *>(canvas->getImage())), x, y, background);
+    return rightFreeAt(readOnly(canvas->getImage()), x, y, background);
 }
 
 bool QvMovar::columnBlocked(const int &column)
 {
-    return columnBlockedAt(
-        Pixels(static_cast<const QImage *>(canvas->getImage())), y, column, background);
+    return columnBlockedAt(readOnly(canvas->getImage()), y, column, background);
 }
 
 bool QvMovar::isBlocked()
 {
-    return isBlockedAt(Pixels(static_cast<const QImage *>(canvas->getImage())), x, y, background);
+    return isBlockedAt(readOnly(canvas->getImage()), x, y, background);
 }
 
 bool QvMovar::move()
 {
-    const Pixels pixels(canvas->getImage());
+    return move(Pixels::of(canvas->getImage()));
+}
+
+bool QvMovar::move(const Pixels &pixels)
+{
     const int steps = sandRand() % maxSteps(pixels.height) + 1;
     bool restedAtTop = false;
     for (int step = 0; step < steps; ++step) {

@@ -3,9 +3,11 @@
 
 #include <QObject>
 #include <QRgb>
+#include <QtGlobal>
 
 #include <cstddef>
 
+class QImage;
 class QtMovar;
 
 // One falling grain. The canvas image is the whole pile: a pixel is free only when it holds
@@ -31,6 +33,21 @@ public:
     bool columnBlocked(const int &column);
     bool isBlocked();
     bool move();
+
+    // Where the pixels of an image lie, read from it once: a tick's moves then cost no calls
+    // into the image. Valid until the image is detached, resized or replaced.
+    struct Pixels
+    {
+        static Pixels of(QImage *image);
+        QRgb *row(int y) const { return bits + y * stride; }
+
+        QRgb *bits;
+        qsizetype stride;
+        int width;
+        int height;
+    };
+    // move() on its canvas's image, as seen through `pixels`.
+    bool move(const Pixels &pixels);
 
     // The most steps one move() takes on an image of this many rows: one more for every
     // full 450 rows.
