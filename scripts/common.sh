@@ -2,7 +2,7 @@
 # shellcheck shell=bash
 
 TOLVEK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-TOLVEK_JOBS=$(nproc 2>/dev/null || echo 2)
+TOLVEK_JOBS=${TOLVEK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 tolvek_as_root() {
     if [ "$(id -u)" -eq 0 ]; then
