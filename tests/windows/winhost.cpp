@@ -5,6 +5,8 @@
 //   winhost badhandle SCR WHICH  WHICH: zero or destroyed
 //   winhost saver SCR            full screen; prints READY, then waits for the saver to end
 //   winhost about SCR            the about dialog; prints READY and its client size, then waits
+//   winhost spi                  prints SPI_GETSCREENSAVERRUNNING ("spi 0" or "spi 1") and exits
+//                                with that value (2 when the call fails)
 //
 // Each line it prints is "name value" or "FAIL what"; it exits with 0 when every check held.
 
@@ -173,6 +175,31 @@ long long screenSaverRunning()
     return ok ? (running ? 1 : 0) : -1;
 }
 
+// SPI_GETSCREENSAVERRUNNING as a process started now reads it: Wine keeps the state in the
+// registry, but each process keeps its first read of it, so this one's would stay stale.
+long long freshScreenSaverRunning()
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) + L"\" spi";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    // No standard handles: its line would mix with this host's own.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(
+            self, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return -1;
+    DWORD code = 2;
+    if (WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(info.hProcess, &code);
+    else
+        TerminateProcess(info.hProcess, 2);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return code <= 1 ? code : -1;
+}
+
 int handleValue(HWND window)
 {
     return static_cast<int>(reinterpret_cast<INT_PTR>(window));
@@ -317,8 +344,9 @@ std::vector<HWND> waitForWindows(const Process &process, size_t count)
     return windows;
 }
 
-// After READY the test sends its input; the saver must then end by itself.
-int finish(const Process &process, const std::wstring &scr, const wchar_t *flag)
+// After READY the test sends its input; the saver must then end by itself. False when it
+// did not, and was ended here.
+bool finish(const Process &process, const std::wstring &scr, const wchar_t *flag)
 {
     std::printf("READY\n");
     std::fflush(stdout);
@@ -326,21 +354,22 @@ int finish(const Process &process, const std::wstring &scr, const wchar_t *flag)
     check(ended, "the saver ends");
     if (!ended) {
         TerminateProcess(process.info.hProcess, 99);
-        return 1;
+        return false;
     }
     say("exit", exitCode(process));
     check(exitCode(process) == 0, "exit code 0");
     const bool after = readFlag(scr, flag);
     say("flag-after", after);
     check(!after, "the flag is false after the end");
-    say("spi-after", screenSaverRunning());
-    return failures ? 1 : 0;
+    return true;
 }
 
 int saver(const std::wstring &scr)
 {
     DeleteFileW(iniPath(scr).c_str());
-    say("spi-before", screenSaverRunning());
+    const long long spiBefore = freshScreenSaverRunning();
+    say("spi-before", spiBefore);
+    check(spiBefore == 0, "SPI_GETSCREENSAVERRUNNING is 0 before the saver runs");
     const std::vector<RECT> screens = monitors();
     say("monitors", static_cast<long long>(screens.size()));
     Process process = start(scr, L"/s");
@@ -370,8 +399,15 @@ int saver(const std::wstring &scr)
     const bool movar1 = readFlag(scr, L"Movar1");
     say("movar1-running", movar1);
     check(movar1, "Movar1 is true while the saver runs");
-    say("spi-running", screenSaverRunning());
-    return finish(process, scr, L"Movar1");
+    const long long spiRunning = freshScreenSaverRunning();
+    say("spi-running", spiRunning);
+    check(spiRunning == 1, "SPI_GETSCREENSAVERRUNNING is 1 while the saver runs");
+    if (!finish(process, scr, L"Movar1"))
+        return 1;
+    const long long spiAfter = freshScreenSaverRunning();
+    say("spi-after", spiAfter);
+    check(spiAfter == 0, "SPI_GETSCREENSAVERRUNNING is 0 after the saver");
+    return failures ? 1 : 0;
 }
 
 int about(const std::wstring &scr)
@@ -402,15 +438,21 @@ int about(const std::wstring &scr)
     const bool movar3 = readFlag(scr, L"Movar3");
     say("movar3-running", movar3);
     check(movar3, "Movar3 is true while the dialog is open");
-    return finish(process, scr, L"Movar3");
+    finish(process, scr, L"Movar3");
+    return failures ? 1 : 0;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
+    if (argc == 2 && std::wstring(argv[1]) == L"spi") {
+        const long long running = screenSaverRunning();
+        say("spi", running);
+        return running < 0 ? 2 : int(running);
+    }
     if (argc < 3) {
-        std::printf("usage: winhost preview|badhandle|saver|about SCR [ARG]\n");
+        std::printf("usage: winhost preview|badhandle|saver|about SCR [ARG], or winhost spi\n");
         return 2;
     }
     const std::wstring command = argv[1];
