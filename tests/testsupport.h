@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -50,6 +51,13 @@ inline bool readFlag(const QString &dir, const QString &key)
 {
     QSettings settings(iniPath(dir), QSettings::IniFormat);
     return settings.value(key).toBool();
+}
+
+// The screens of the three-screen test display (TOLVEK_MULTI_DISPLAY), side by side, as
+// scripts/test.sh starts it.
+inline QList<QRect> multiScreens()
+{
+    return {QRect(0, 0, 1280, 900), QRect(1280, 0, 800, 900), QRect(2080, 0, 800, 900)};
 }
 
 // The environment for a saver on the three-screen test display, or an empty one when the

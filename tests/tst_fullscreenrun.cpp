@@ -18,62 +18,13 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 namespace {
 
-const QList<QRect> screens
-    = {QRect(0, 0, 1280, 900), QRect(1280, 0, 800, 900), QRect(2080, 0, 800, 900)};
+const QList<QRect> screens = TestSupport::multiScreens();
 // Where the pointer rests while a saver starts: on screen 0, away from every test move.
 const QPoint parking(5, 5);
 const int deadlineMs = 30000;
-
-// The XFIXES extension, spoken directly: only the cursor image is needed.
-xcb_extension_t xfixes = {"XFIXES", 0};
-
-struct XfixesQueryVersion
-{
-    uint8_t major;
-    uint8_t minor;
-    uint16_t length;
-    uint32_t clientMajor;
-    uint32_t clientMinor;
-};
-
-struct XfixesGetCursorImage
-{
-    uint8_t major;
-    uint8_t minor;
-    uint16_t length;
-};
-
-struct XfixesCursorImageReply
-{
-    uint8_t responseType;
-    uint8_t pad0;
-    uint16_t sequence;
-    uint32_t length;
-    int16_t x;
-    int16_t y;
-    uint16_t width;
-    uint16_t height;
-    uint16_t xhot;
-    uint16_t yhot;
-    uint32_t serial;
-    uint8_t pad1[8];
-};
-
-template<typename Request>
-unsigned int sendXfixes(xcb_connection_t *connection, uint8_t minor, Request *request)
-{
-    const xcb_protocol_request_t info = {2, &xfixes, minor, 0};
-    struct iovec parts[4];
-    parts[2].iov_base = request;
-    parts[2].iov_len = sizeof(Request);
-    parts[3].iov_base = nullptr;
-    parts[3].iov_len = -sizeof(Request) & 3;
-    return xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &info);
-}
 
 // One connection of the test to the saver's display.
 class Display
@@ -228,52 +179,25 @@ public:
     // Two pings in a row: the events before them have also been delivered to the widgets.
     bool settle(xcb_window_t window) { return ping(window) && ping(window); }
 
-    bool hasXfixes()
-    {
-        const xcb_query_extension_reply_t *data = xcb_get_extension_data(connection, &xfixes);
-        if (!data || !data->present)
-            return false;
-        XfixesQueryVersion request = {0, 0, 0, 4, 0};
-        xcb_generic_error_t *error = nullptr;
-        void *reply = xcb_wait_for_reply(connection, sendXfixes(connection, 0, &request), &error);
-        std::free(error);
-        const bool ok = reply != nullptr;
-        std::free(reply);
-        return ok;
-    }
+    bool hasXfixes() { return x->hasXfixes(); }
 
     // The ARGB pixels of the cursor that the pointer shows now.
     QVector<uint32_t> cursorImage()
     {
-        XfixesGetCursorImage request = {0, 0, 0};
-        xcb_generic_error_t *error = nullptr;
-        auto *reply = static_cast<XfixesCursorImageReply *>(
-            xcb_wait_for_reply(connection, sendXfixes(connection, 4, &request), &error));
-        std::free(error);
-        QVector<uint32_t> pixels;
-        if (reply) {
-            const auto *first = reinterpret_cast<const uint32_t *>(reply + 1);
-            pixels = QVector<uint32_t>(first, first + reply->width * reply->height);
-        }
-        std::free(reply);
-        return pixels;
+        const std::vector<uint32_t> pixels = x->cursorImage();
+        return QVector<uint32_t>(pixels.begin(), pixels.end());
     }
 
     // What the display shows in `rect`, as 0x00RRGGBB values.
     QImage grab(const QRect &rect)
     {
-        xcb_get_image_reply_t *reply = xcb_get_image_reply(connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(rect.x()),
-                int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
-            nullptr);
-        QImage image;
-        if (reply && reply->depth == 24
-            && xcb_get_image_data_length(reply) == rect.width() * rect.height() * 4)
-            image = QImage(
-                xcb_get_image_data(reply), rect.width(), rect.height(), QImage::Format_RGB32)
-                        .copy();
-        std::free(reply);
-        return image;
+        const std::vector<uint32_t> pixels
+            = x->rootImage(rect.x(), rect.y(), rect.width(), rect.height());
+        if (pixels.empty())
+            return QImage();
+        return QImage(reinterpret_cast<const uchar *>(pixels.data()), rect.width(), rect.height(),
+            QImage::Format_RGB32)
+            .copy();
     }
 
     QRect createdGeometry(xcb_window_t window) const

@@ -5,12 +5,55 @@
 // of Qt, so that the stand-in preview host can use it too.
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/uio.h>
+#include <vector>
 
 namespace TestSupport {
+
+// The XFIXES extension, spoken directly: only its version and the cursor image are needed.
+// xcb knows an extension by the address of this one object.
+inline xcb_extension_t *xfixesExtension()
+{
+    static xcb_extension_t extension = {"XFIXES", 0};
+    return &extension;
+}
+
+struct XfixesQueryVersion
+{
+    uint8_t major;
+    uint8_t minor;
+    uint16_t length;
+    uint32_t clientMajor;
+    uint32_t clientMinor;
+};
+
+struct XfixesGetCursorImage
+{
+    uint8_t major;
+    uint8_t minor;
+    uint16_t length;
+};
+
+struct XfixesCursorImageReply
+{
+    uint8_t responseType;
+    uint8_t pad0;
+    uint16_t sequence;
+    uint32_t length;
+    int16_t x;
+    int16_t y;
+    uint16_t width;
+    uint16_t height;
+    uint16_t xhot;
+    uint16_t yhot;
+    uint32_t serial;
+    uint8_t pad1[8];
+};
 
 class XConnection
 {
@@ -98,8 +141,73 @@ public:
         return !error;
     }
 
+    // What the root window shows in the rectangle, as 0x00RRGGBB values row by row; empty
+    // when the server does not give it as 24-bit colour in 32-bit pixels.
+    std::vector<uint32_t> rootImage(int x, int y, int width, int height)
+    {
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), int16_t(x), int16_t(y),
+                uint16_t(width), uint16_t(height), ~0u),
+            nullptr);
+        std::vector<uint32_t> pixels;
+        if (reply && reply->depth == 24 && xcb_get_image_data_length(reply) == width * height * 4) {
+            const uint8_t *data = xcb_get_image_data(reply);
+            pixels.resize(size_t(width) * size_t(height));
+            std::memcpy(pixels.data(), data, pixels.size() * 4);
+            for (uint32_t &pixel : pixels)
+                pixel &= 0xFFFFFF;
+        }
+        std::free(reply);
+        return pixels;
+    }
+
+    bool hasXfixes()
+    {
+        const xcb_query_extension_reply_t *data
+            = xcb_get_extension_data(connection, xfixesExtension());
+        if (!data || !data->present)
+            return false;
+        XfixesQueryVersion request = {0, 0, 0, 4, 0};
+        xcb_generic_error_t *error = nullptr;
+        void *reply = xcb_wait_for_reply(connection, sendXfixes(0, &request), &error);
+        std::free(error);
+        const bool ok = reply != nullptr;
+        std::free(reply);
+        return ok;
+    }
+
+    // The ARGB pixels of the cursor that the pointer shows now; empty when there is none.
+    std::vector<uint32_t> cursorImage()
+    {
+        XfixesGetCursorImage request = {0, 0, 0};
+        xcb_generic_error_t *error = nullptr;
+        auto *reply = static_cast<XfixesCursorImageReply *>(
+            xcb_wait_for_reply(connection, sendXfixes(4, &request), &error));
+        std::free(error);
+        std::vector<uint32_t> pixels;
+        if (reply) {
+            const auto *first = reinterpret_cast<const uint32_t *>(reply + 1);
+            pixels.assign(first, first + reply->width * reply->height);
+        }
+        std::free(reply);
+        return pixels;
+    }
+
     int screenNumber = 0;
     xcb_connection_t *const connection;
+
+private:
+    template<typename Request>
+    unsigned int sendXfixes(uint8_t minor, Request *request)
+    {
+        const xcb_protocol_request_t info = {2, xfixesExtension(), minor, 0};
+        struct iovec parts[4];
+        parts[2].iov_base = request;
+        parts[2].iov_len = sizeof(Request);
+        parts[3].iov_base = nullptr;
+        parts[3].iov_len = -sizeof(Request) & 3;
+        return xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &info);
+    }
 };
 
 } // namespace TestSupport
