@@ -15,3 +15,11 @@ if(WIN32)
     target_link_options(winhost PRIVATE -municode)
     target_link_libraries(winhost PRIVATE user32 gdi32 tolvek::options)
 endif()
+
+# The real Tolvek.scr under Wine, started by winhost.exe. Not a CTest entry: it needs the
+# Windows build, Wine and two displays, which scripts/test-windows.sh gives it.
+if(NOT WIN32 AND TOLVEK_SANITIZE STREQUAL "")
+    add_executable(tst_wine tst_wine.cpp)
+    target_link_libraries(tst_wine PRIVATE tolveksaver tolvekplatform Qt5::Test)
+    target_include_directories(tst_wine PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+endif()

@@ -306,6 +306,7 @@ int badHandle(const std::wstring &scr, const std::wstring &which)
         DestroyWindow(gone);
         check(!IsWindow(gone), "the window is gone");
     }
+    const ULONGLONG before = GetTickCount64();
     Process saver = start(scr, L"/p " + std::to_wstring(handle));
     if (!saver.started)
         return 1;
@@ -317,6 +318,7 @@ int badHandle(const std::wstring &scr, const std::wstring &which)
     }
     const bool ended = WaitForSingleObject(saver.info.hProcess, 0) == WAIT_OBJECT_0;
     check(ended, "the preview ends at once");
+    say("ended-after-ms", static_cast<long long>(GetTickCount64() - before));
     if (!ended) {
         TerminateProcess(saver.info.hProcess, 99);
         return 1;
