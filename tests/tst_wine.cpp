@@ -326,7 +326,7 @@ void tst_Wine::preview()
     QCOMPARE(host.value(QStringLiteral("movar2-after")), QStringLiteral("0"));
     // The flags are polled once a second.
     const int endedAfter = host.value(QStringLiteral("ended-after-ms")).toInt();
-    qInfo("ended %d ms after the %s", endedAfter, qPrintable(action));
+    qInfo("ended %d ms after its cause", endedAfter);
     QVERIFY2(endedAfter < endDeadline, qPrintable(QString::number(endedAfter)));
 }
 
