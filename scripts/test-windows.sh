@@ -6,8 +6,8 @@
 # the same sources built for 64-bit Windows (build-windows.sh --arch x86_64) with Wine's 64-bit
 # loader. The 32-bit executable is checked as a file: PE32 GUI, system DLLs only, resources.
 #
-# Environment: TOLVEK_LINUX_BUILD, a plain Linux build with tst_resources (default
-# build-tests/plain); TOLVEK_WINE_TESTS=1 adds the 64-bit build and the tests under Wine.
+# Environment: TOLVEK_LINUX_BUILD, a plain Linux build with tst_resources and tst_wine (default
+# build-tests/plain).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -45,18 +45,13 @@ echo "== Windows: the resources read back from Tolvek.scr"
 TOLVEK_SOURCE_DIR=$TOLVEK_ROOT TOLVEK_WINDOWS_SCR=$scr32 QT_QPA_PLATFORM=offscreen \
     "$linux_build/tests/tst_resources" || fail "tst_resources on $scr32"
 
-if [ "${TOLVEK_WINE_TESTS:-0}" != 1 ]; then
-    echo "== Windows: the tests under Wine are not run (TOLVEK_WINE_TESTS=1 runs them)"
-    exit $status
-fi
-
 echo "== Windows: the 64-bit build for Wine"
 scr64=$("$TOLVEK_ROOT/scripts/build-windows.sh" --arch x86_64 | tail -n 1)
 win_build=$(dirname "$scr64")
 echo "$scr64"
 
 # Wine upgrades base packages: installed only now, after the Linux suites.
-tolvek_install wine wine64 xvfb xauth xserver-xephyr xdotool imagemagick python3 file
+tolvek_install wine wine64 xvfb xauth xserver-xephyr xdotool file
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvek-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -73,6 +68,8 @@ tolvek_start_x Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24
 export DISPLAY=$TOLVEK_X_DISPLAY
 start=$SECONDS
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
+# Xephyr's RandR shows one output over all three screens, its Xinerama the three: Wine takes Xinerama.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null
 "$WINESERVER" -w
 echo "Wine prefix made in $((SECONDS - start)) s"
 
@@ -108,15 +105,14 @@ echo "== Windows: the real saver under Wine"
 saver=$work/saver
 mkdir -p "$saver"
 cp "$scr64" "$win_build/tests/winhost.exe" "$saver/"
-export TOLVEK_WINE=$wine TOLVEK_WINE_SAVER=$saver
-python3 "$TOLVEK_ROOT/tests/windows/winetests.py" single || fail "the saver under Wine"
-
-"$WINESERVER" -k 2>/dev/null || true
+# The three-screen Xephyr, in an Xvfb of its own; tst_wine starts Wine's server afresh for it.
 tolvek_start_x Xvfb -noreset -nolisten tcp -screen 0 2880x900x24
 DISPLAY=$TOLVEK_X_DISPLAY tolvek_start_x Xephyr -noreset -nolisten tcp +xinerama \
     -screen 1280x900 -origin 1280,0 -screen 800x900 -origin 2080,0 -screen 800x900
-DISPLAY=$TOLVEK_X_DISPLAY python3 "$TOLVEK_ROOT/tests/windows/winetests.py" multi ||
-    fail "the saver on three screens under Wine"
+# Qt Test's watchdog would abort the run after 5 minutes in one case; a case that waits out all
+# its deadlines takes longer, and is to fail by its own checks.
+TOLVEK_WINE=$wine TOLVEK_WINE_SAVER=$saver TOLVEK_MULTI_DISPLAY=$TOLVEK_X_DISPLAY \
+    QTEST_FUNCTION_TIMEOUT=900000 "$linux_build/tests/tst_wine" || fail "tst_wine"
 "$WINESERVER" -k 2>/dev/null || true
 
 exit $status

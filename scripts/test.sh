@@ -29,8 +29,9 @@ for suite in "${suites[@]}"; do
     plain) tolvek_build "$out/plain" ;;
     asan) tolvek_build "$out/asan" -DTOLVEK_SANITIZE=address -DTOLVEK_BENCHMARKS=OFF ;;
     tsan) tolvek_build "$out/tsan" -DTOLVEK_SANITIZE=thread -DTOLVEK_BENCHMARKS=OFF ;;
-    # It reads the built executable back with the plain build's tst_resources.
-    windows) [ -x "$out/plain/tests/tst_resources" ] || tolvek_build "$out/plain" ;;
+    # It reads the built executable back with the plain build's tst_resources and runs the
+    # saver under Wine with its tst_wine; a build that is up to date costs a few seconds.
+    windows) tolvek_build "$out/plain" ;;
     esac
 done
 
