@@ -272,8 +272,8 @@ void tst_Wine::useDisplay(const QString &display)
     m_wineDisplay = display;
 }
 
-// LogPixels is read by each Wine process as it starts; the server is restarted all the same,
-// so that no process of the old setting lives on.
+// Written for the processes started next; waiting for the server to end leaves none running
+// that started with the old setting.
 bool tst_Wine::setDpi(int dpi)
 {
     const bool written = runTool(qEnvironmentVariable("TOLVEK_WINE"),
