@@ -178,6 +178,46 @@ int distinctThreads(std::vector<const QThread *> threads)
     return int(std::unique(threads.begin(), threads.end()) - threads.begin());
 }
 
+// A runnable that is busy for a given time, like a paint slice, and notes its thread.
+class BusyRunnable : public QRunnable
+{
+public:
+    explicit BusyRunnable(double ms) : busy(ms) { setAutoDelete(false); }
+    void run() override
+    {
+        const Clock::time_point end = Clock::now()
+            + std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double, std::milli>(busy));
+        while (Clock::now() < end) {
+        }
+        thread = QThread::currentThread();
+    }
+
+    const double busy;
+    const QThread *thread = nullptr;
+};
+
+// A new pool of `threads` runnables each busy for `ms`, made, started, waited for and deleted
+// as in the tick; returns its time and the threads it ran on.
+double busyPoolCycle(int threads, double ms, int *threadsUsed)
+{
+    const Clock::time_point start = Clock::now();
+    std::vector<std::unique_ptr<BusyRunnable>> runnables;
+    for (int i = 0; i < threads; ++i)
+        runnables.emplace_back(new BusyRunnable(ms));
+    QScopedPointer<QThreadPool> pool(new QThreadPool);
+    for (const auto &runnable : runnables)
+        pool->start(runnable.get(), 0);
+    pool->waitForDone(-1);
+    std::vector<const QThread *> ranOn;
+    for (const auto &runnable : runnables)
+        ranOn.push_back(runnable->thread);
+    runnables.clear();
+    pool.reset();
+    *threadsUsed = distinctThreads(ranOn);
+    return msBetween(start, Clock::now());
+}
+
 // A canvas stepped only by the benchmark, with the tick's phases in reach.
 class BenchCanvas : public QtMovar
 {
@@ -577,6 +617,8 @@ struct Diagnosis
     Series paintLongestSlice;
     Series countedFloor;
     Series floorThreads;
+    Series busyFloor;
+    Series busyThreads;
 };
 Diagnosis diagnosis;
 
@@ -640,6 +682,12 @@ void benchBounds(benchmark::State &state)
         emptyPoolCycle(QThread::idealThreadCount(), nullptr, &ranOn);
         diagnosis.countedFloor.add(msBetween(start, Clock::now()));
         diagnosis.floorThreads.add(distinctThreads(ranOn));
+        betweenTicks();
+        // Runnables as long as this tick's longest slice: what the pool costs with work in it.
+        int busyThreads = 0;
+        diagnosis.busyFloor.add(
+            busyPoolCycle(QThread::idealThreadCount(), count.longestSlice, &busyThreads));
+        diagnosis.busyThreads.add(busyThreads);
         state.SetIterationTime((touch ? touchMs : moveMs) / 1000.0);
         touch = !touch;
         betweenTicks();
@@ -805,10 +853,12 @@ void printSummary()
         printRow("its lines alone, after a pool paint", diagnosis.lineTouches);
         printRow("paint phase", diagnosis.countedPaint);
         printRow("empty pool", diagnosis.countedFloor);
+        printRow("pool of slices as long as its longest", diagnosis.busyFloor);
         printRow("  its last slice begun, after", diagnosis.paintLastStart);
         printRow("  its longest slice", diagnosis.paintLongestSlice);
         printRow("threads that ran the paint", diagnosis.paintThreads);
         printRow("threads that ran the empty pool", diagnosis.floorThreads);
+        printRow("threads that ran the pool of slices", diagnosis.busyThreads);
     }
     printGoals();
     std::fflush(stdout);
