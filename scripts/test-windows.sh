@@ -70,6 +70,9 @@ start=$SECONDS
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
 # Xephyr's RandR shows one output over all three screens, its Xinerama the three: Wine takes Xinerama.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null
+# These X servers have no window manager: a managed window's withdrawal would wait a second for
+# one, at every window that closes.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
 "$WINESERVER" -w
 echo "Wine prefix made in $((SECONDS - start)) s"
 
