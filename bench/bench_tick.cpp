@@ -178,6 +178,16 @@ int distinctThreads(std::vector<const QThread *> threads)
     return int(std::unique(threads.begin(), threads.end()) - threads.begin());
 }
 
+// How many threads ran these runnables, each of which noted its own.
+template<typename Runnables>
+int distinctThreadsOf(const Runnables &runnables)
+{
+    std::vector<const QThread *> ranOn;
+    for (const auto &runnable : runnables)
+        ranOn.push_back(runnable->thread);
+    return distinctThreads(ranOn);
+}
+
 // A runnable that is busy for a given time, like a paint slice, and notes its thread.
 class BusyRunnable : public QRunnable
 {
@@ -205,16 +215,7 @@ double busyPoolCycle(int threads, double ms, int *threadsUsed)
     std::vector<std::unique_ptr<BusyRunnable>> runnables;
     for (int i = 0; i < threads; ++i)
         runnables.emplace_back(new BusyRunnable(ms));
-    QScopedPointer<QThreadPool> pool(new QThreadPool);
-    for (const auto &runnable : runnables)
-        pool->start(runnable.get(), 0);
-    pool->waitForDone(-1);
-    std::vector<const QThread *> ranOn;
-    for (const auto &runnable : runnables)
-        ranOn.push_back(runnable->thread);
-    runnables.clear();
-    pool.reset();
-    *threadsUsed = distinctThreads(ranOn);
+    poolCycle(runnables, nullptr, [&] { *threadsUsed = distinctThreadsOf(runnables); });
     return msBetween(start, Clock::now());
 }
 
@@ -373,20 +374,14 @@ public:
         std::vector<std::unique_ptr<CountedPaint>> runnables;
         for (const Slice &slice : bounds)
             runnables.emplace_back(new CountedPaint(this, slice.from, slice.to));
-        QScopedPointer<QThreadPool> pool(new QThreadPool(this));
-        for (const auto &runnable : runnables)
-            pool->start(runnable.get(), 0);
-        pool->waitForDone(-1);
-        std::vector<const QThread *> ranOn;
-        for (const auto &runnable : runnables) {
-            ranOn.push_back(runnable->thread);
-            count->lastStart = std::max(count->lastStart, msBetween(start, runnable->started));
-            count->longestSlice
-                = std::max(count->longestSlice, msBetween(runnable->started, runnable->finished));
-        }
-        count->threads = distinctThreads(ranOn);
-        runnables.clear();
-        pool.reset();
+        poolCycle(runnables, this, [&] {
+            for (const auto &runnable : runnables) {
+                count->lastStart = std::max(count->lastStart, msBetween(start, runnable->started));
+                count->longestSlice = std::max(
+                    count->longestSlice, msBetween(runnable->started, runnable->finished));
+            }
+            count->threads = distinctThreadsOf(runnables);
+        });
         return msBetween(start, Clock::now());
     }
 

@@ -26,6 +26,20 @@ private:
     const QThread **ranOn;
 };
 
+// A new pool with the given parent runs `runnables` and is waited for; `done` then sees them
+// before they are deleted, and the pool after them, in the tick's order.
+template<typename Runnable, typename Done>
+void poolCycle(std::vector<std::unique_ptr<Runnable>> &runnables, QObject *parent, Done done)
+{
+    QScopedPointer<QThreadPool> pool(new QThreadPool(parent));
+    for (const auto &runnable : runnables)
+        pool->start(runnable.get(), 0);
+    pool->waitForDone(-1);
+    done();
+    runnables.clear();
+    pool.reset();
+}
+
 // `threads` empty runnables and a new pool with the given parent, made, started, waited for
 // and deleted in the tick's order. With `ranOn`, each runnable notes there the thread it ran on.
 inline void emptyPoolCycle(
@@ -36,13 +50,7 @@ inline void emptyPoolCycle(
     std::vector<std::unique_ptr<EmptyRunnable>> runnables;
     for (int i = 0; i < threads; ++i)
         runnables.emplace_back(new EmptyRunnable(ranOn ? &(*ranOn)[size_t(i)] : nullptr));
-    QScopedPointer<QThreadPool> pool(new QThreadPool(parent));
-    for (const auto &runnable : runnables)
-        pool->start(runnable.get(), 0);
-    pool->waitForDone(-1);
-    for (auto &runnable : runnables)
-        runnable.reset();
-    pool.reset();
+    poolCycle(runnables, parent, [] {});
 }
 
 #endif // EMPTYPOOL_H
