@@ -60,6 +60,14 @@ inline QList<QRect> multiScreens()
     return {QRect(0, 0, 1280, 900), QRect(1280, 0, 800, 900), QRect(2080, 0, 800, 900)};
 }
 
+// This process's environment, with `display` as DISPLAY.
+inline QProcessEnvironment displayEnvironment(const QString &display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
+
 // The environment for a saver on the three-screen test display, or an empty one when the
 // test run has no such display.
 inline QProcessEnvironment multiScreenEnvironment()
@@ -67,8 +75,7 @@ inline QProcessEnvironment multiScreenEnvironment()
     const QString display = qEnvironmentVariable("TOLVEK_MULTI_DISPLAY");
     if (display.isEmpty())
         return QProcessEnvironment();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
+    QProcessEnvironment environment = displayEnvironment(display);
     environment.insert(QStringLiteral("QT_XCB_NO_XRANDR"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return environment;

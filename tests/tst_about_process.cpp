@@ -87,9 +87,8 @@ int runOnPrivateDisplay(int argc, char *argv[])
     }
 
     QProcess tests;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString display = server.name();
-    environment.insert(QStringLiteral("DISPLAY"), display);
+    QProcessEnvironment environment = TestSupport::displayEnvironment(display);
     environment.insert(QLatin1String(privateDisplayVariable), display);
     tests.setProcessEnvironment(environment);
     tests.setProcessChannelMode(QProcess::ForwardedChannels);

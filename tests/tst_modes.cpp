@@ -92,8 +92,7 @@ void TestModes::cleanupTestCase()
 
 QProcessEnvironment TestModes::environment() const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.name());
+    QProcessEnvironment environment = TestSupport::displayEnvironment(server.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return environment;
 }

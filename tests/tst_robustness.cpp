@@ -205,8 +205,7 @@ void TestRobustness::cleanupTestCase()
 
 QProcessEnvironment TestRobustness::environment(const QString &extra) const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.name());
+    QProcessEnvironment environment = TestSupport::displayEnvironment(server.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // No GLX: the saver paints images, and Mesa's driver leaks under LeakSanitizer.
     environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));

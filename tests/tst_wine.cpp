@@ -53,17 +53,10 @@ QList<QRect> sortedRects(const QStringList &texts)
     return rects;
 }
 
-QProcessEnvironment displayEnvironment(const QString &display)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    return environment;
-}
-
 // What Wine's processes get: Qt's variables of this run would steer the saver's own Qt too.
 QProcessEnvironment wineEnvironment(const QString &display)
 {
-    QProcessEnvironment environment = displayEnvironment(display);
+    QProcessEnvironment environment = TestSupport::displayEnvironment(display);
     for (const QString &name : environment.keys()) {
         if (name.startsWith(QLatin1String("QT_")))
             environment.remove(name);
@@ -297,7 +290,7 @@ void tst_Wine::moveTo(const QString &display, const QPoint &to)
 {
     TestSupport::xdotool(
         {QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())},
-        displayEnvironment(display));
+        TestSupport::displayEnvironment(display));
     // Moves that pile up unread in the saver's queue are merged by Wine into one.
     QTest::qWait(500);
 }
@@ -374,13 +367,13 @@ void tst_Wine::aboutEnds()
         const QRect client = parseRect(host.value(QStringLiteral("client")));
         QVERIFY2(!client.isNull(), host.transcript());
         const QPoint ok = client.bottomRight() - QPoint(50, 24);
-        const QProcessEnvironment environment = displayEnvironment(m_display);
+        const QProcessEnvironment environment = TestSupport::displayEnvironment(m_display);
         TestSupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                  QString::number(ok.x()), QString::number(ok.y())},
             environment);
         TestSupport::xdotool({QStringLiteral("click"), QStringLiteral("1")}, environment);
     } else {
-        TestSupport::pressKey(window, key, displayEnvironment(m_display));
+        TestSupport::pressKey(window, key, TestSupport::displayEnvironment(m_display));
     }
     QVERIFY2(host.finish(inputDeadline), host.transcript());
     QCOMPARE(host.value(QStringLiteral("exit")), QStringLiteral("0"));
@@ -414,7 +407,7 @@ void tst_Wine::aboutSize()
         size);
     QCOMPARE(host.value(QStringLiteral("movar3-running")), QStringLiteral("1"));
     TestSupport::pressKey(host.value(QStringLiteral("xwindow")), QStringLiteral("Escape"),
-        displayEnvironment(m_display));
+        TestSupport::displayEnvironment(m_display));
     QVERIFY2(host.finish(inputDeadline), host.transcript());
     QCOMPARE(host.value(QStringLiteral("exit")), QStringLiteral("0"));
     QCOMPARE(host.value(QStringLiteral("flag-after")), QStringLiteral("0"));
@@ -449,7 +442,7 @@ void tst_Wine::fullScreen()
     // move. The moves that end the saver stay on that screen: under Wine a move into another
     // window of the saver is not counted (see README).
     const QRect home = screens.last();
-    const QProcessEnvironment environment = displayEnvironment(display);
+    const QProcessEnvironment environment = TestSupport::displayEnvironment(display);
     const QPoint parking = home.topLeft() + QPoint(5, 5);
     TestSupport::xdotool(
         {QStringLiteral("mousemove"), QString::number(parking.x()), QString::number(parking.y())},
