@@ -87,15 +87,25 @@ struct Process
     bool started = false;
 };
 
+// Starts `program` with `arguments` after its quoted path on its command line. Without
+// `withOutput` it gets no standard handles.
+bool launch(const std::wstring &program, const std::wstring &arguments, bool withOutput,
+    PROCESS_INFORMATION *info)
+{
+    std::wstring line = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    if (!withOutput)
+        startup.dwFlags = STARTF_USESTDHANDLES;
+    return CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+               &startup, info)
+        != FALSE;
+}
+
 Process start(const std::wstring &scr, const std::wstring &arguments)
 {
     Process process;
-    std::wstring line = L"\"" + scr + L"\" " + arguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    process.started = CreateProcessW(scr.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &process.info)
-        != FALSE;
+    process.started = launch(scr, arguments, true, &process.info);
     check(process.started, "the saver starts");
     return process;
 }
@@ -181,14 +191,9 @@ long long freshScreenSaverRunning()
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(self) + L"\" spi";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    // No standard handles: its line would mix with this host's own.
-    startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(
-            self, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    // No standard handles: its line would mix with this host's own.
+    if (!launch(self, L"spi", false, &info))
         return -1;
     DWORD code = 2;
     if (WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0)
