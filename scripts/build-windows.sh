@@ -40,7 +40,7 @@ win_build=${TOLVEK_WIN_BUILD:-$default_build}
 qt_source_package=qtbase-opensource-src
 
 # Neither the saver nor its tests use Direct2D, JPEG, Qt Xml or Qt Concurrent; leaving them out
-# saves about a tenth of each cold build.
+# takes some 150 of its 1270 compiles off each cold build.
 qt_configure_options() {
     printf '%s\n' -xplatform win32-g++ -static -static-runtime -release -opensource \
         -confirm-license -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-openssl \
