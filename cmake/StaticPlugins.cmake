@@ -8,8 +8,9 @@
 #         "-DAVAILABLE_PLUGINS=QICOPlugin;QGifPlugin" -DOUTPUT=f.cpp
 #         -DTEMPLATE=app/staticplugins.cpp.in -P cmake/StaticPlugins.cmake
 
-set(TOLVEK_IMAGE_PLUGINS QDDSPlugin QICNSPlugin QICOPlugin QTgaPlugin QTiffPlugin QWbmpPlugin
-    QWebpPlugin)
+# No QDDSPlugin: Qt withdrew its DDS reader in 5.8 as crashing on bad files, so none is
+# registered even where a Qt still has one.
+set(TOLVEK_IMAGE_PLUGINS QICNSPlugin QICOPlugin QTgaPlugin QTiffPlugin QWbmpPlugin QWebpPlugin)
 
 # The image plug-ins of the list that the found Qt provides, in the list's order.
 function(tolvek_available_image_plugins out)

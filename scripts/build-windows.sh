@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the 32-bit Windows Tolvek.scr: a static Qt from Debian's qtbase source, cross-built once
-# with the posix-thread MinGW into a cache outside the clone, then the saver against it.
+# Builds the 32-bit Windows Tolvek.scr: a static Qt from Debian's qtbase source with the
+# qtimageformats plug-ins, cross-built once with the posix-thread MinGW into a cache outside the
+# clone, then the saver against it.
 # Progress goes to stderr; the last line on stdout is the path of the built executable.
 #
 #   scripts/build-windows.sh [--arch i686|x86_64] [cmake options...]
@@ -8,9 +9,11 @@
 # x86_64 builds the same sources for 64-bit Windows (for Wine on machines that run no 32-bit
 # code). Environment: TOLVEK_QT_CACHE (default /var/cache/tolvek), TOLVEK_WIN_BUILD (the saver's
 # build folder, default build-windows/ or build-windows-x86_64/ in the clone), TOLVEK_JOBS
-# (default: the number of CPUs).
+# (default: the number of CPUs), TOLVEK_QTIMAGEFORMATS_TARBALL (qtimageformats-5.15.8.tar.xz,
+# used where apt-get source cannot fetch Debian's qtimageformats; checked by its sha256).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/qtsources.sh"
 exec 3>&1 1>&2
 
 arch=i686
@@ -34,10 +37,13 @@ x86_64)
 esac
 mingw=$arch-w64-mingw32
 TOLVEK_WIN_PACKAGES=("g++-mingw-w64-$debian_arch-posix" "binutils-mingw-w64-$debian_arch"
-    "mingw-w64-$debian_arch-dev" cmake ninja-build make perl python3 dpkg-dev qtbase5-dev-tools)
+    "mingw-w64-$debian_arch-dev" cmake ninja-build make perl python3 dpkg-dev xz-utils
+    qtbase5-dev-tools)
 qt_cache=${TOLVEK_QT_CACHE:-/var/cache/tolvek}
 win_build=${TOLVEK_WIN_BUILD:-$default_build}
-qt_source_package=qtbase-opensource-src
+# What qtimageformats must add to the prefix; its dds plug-in is withdrawn upstream as unsafe, and
+# its project file builds none.
+qif_plugins=(qicns qtga qtiff qwbmp qwebp)
 
 # Neither the saver nor its tests use Direct2D, JPEG, Qt Xml or Qt Concurrent; leaving them out
 # takes some 150 of its 1270 compiles off each cold build.
@@ -49,44 +55,42 @@ qt_configure_options() {
         -no-feature-printer -no-feature-xml -no-feature-concurrent
 }
 
-# The deb-src entry of its own: the URIs, suites and key of the system's deb entries.
+# The deb-src entries of its own: those of the system's deb entries, from the deb822 file and
+# from the one-line list, whichever the system has.
 add_source_entry() {
-    local list=/etc/apt/sources.list.d/tolvek-src.sources
-    [ -f "$list" ] && return 1
-    local system=/etc/apt/sources.list.d/debian.sources
-    if [ ! -f "$system" ]; then
-        echo "No $system to take the deb-src entry from" >&2
+    local made=1 system list
+    for system in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
+        [ -f "$system" ] || continue
+        case $system in
+        *.sources) list=/etc/apt/sources.list.d/tolvek-src.sources ;;
+        *) list=/etc/apt/sources.list.d/tolvek-src.list ;;
+        esac
+        [ -f "$list" ] && continue
+        deb_src_entries "$system" | tolvek_as_root tee "$list.tmp" >/dev/null
+        if [ -s "$list.tmp" ]; then
+            tolvek_as_root mv "$list.tmp" "$list"
+            made=0
+        else
+            tolvek_as_root rm -f "$list.tmp"
+        fi
+    done
+    if [ ! -f /etc/apt/sources.list.d/tolvek-src.sources ] &&
+        [ ! -f /etc/apt/sources.list.d/tolvek-src.list ]; then
+        echo "No deb entry in /etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list" \
+            "to take a deb-src entry from" >&2
         exit 1
     fi
-    # Every stanza of type deb becomes a deb-src stanza with the same fields.
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:[^\n]*deb/ {
-             out = ""
-             n = split($0, lines, "\n")
-             for (i = 1; i <= n; i++) {
-                 if (lines[i] ~ /^#/) continue
-                 if (lines[i] ~ /^Types:/) lines[i] = "Types: deb-src"
-                 out = out lines[i] "\n"
-             }
-             printf "%s\n", out
-         }' "$system" | tolvek_as_root tee "$list.tmp" >/dev/null
-    tolvek_as_root mv "$list.tmp" "$list"
-    return 0
+    return $made
 }
 
 have_source_lists() {
     compgen -G "/var/lib/apt/lists/*_source_Sources*" >/dev/null
 }
 
-# The version apt-get source would fetch now.
-qt_source_version() {
-    apt-get source --print-uris -qq "$qt_source_package" 2>/dev/null |
-        sed -n "s/^'[^']*' ${qt_source_package}_\([^ ]*\)\.dsc .*/\1/p" | head -n 1
-}
-
 compiler_identity() {
     "$mingw-g++-posix" --version | head -n 1
-    dpkg-query -W -f='${Package} ${Version}\n' "${TOLVEK_WIN_PACKAGES[@]:0:3}"
+    dpkg-query -W -f='${Package} ${Version}\n' "g++-mingw-w64-$debian_arch-posix" \
+        "binutils-mingw-w64-$debian_arch" "mingw-w64-$debian_arch-dev"
 }
 
 # Links named as Qt's CROSS_COMPILE prefix expects, to the posix-thread compilers.
@@ -98,6 +102,22 @@ make_cross_links() {
     done
     for tool in ar as ld nm objcopy objdump ranlib strip windres dlltool; do
         ln -sf "$(command -v "$mingw-$tool")" "$dir/$mingw-$tool"
+    done
+}
+
+# qtimageformats, built by the prefix's own qmake; that takes the compilers from the links of
+# CROSS_COMPILE in work/bin, so it runs before they go.
+build_imageformats() {
+    local prefix=$1 work=$2 plugin
+    unpack_imageformats_source "$work/imageformats"
+    mkdir -p "$work/imageformats-build"
+    (cd "$work/imageformats-build" && "$prefix/bin/qmake" "$work/imageformats/qtimageformats.pro" &&
+        make -j"$TOLVEK_JOBS" && make install)
+    for plugin in "${qif_plugins[@]}"; do
+        if [ ! -f "$prefix/plugins/imageformats/lib$plugin.a" ]; then
+            echo "qtimageformats built no $plugin plug-in" >&2
+            return 1
+        fi
     done
 }
 
@@ -113,7 +133,9 @@ build_qt() {
     (cd "$work/build" && MAKEFLAGS=-j$TOLVEK_JOBS "$work/src/qtbase/configure" -prefix "$prefix" \
         -device-option CROSS_COMPILE="$work/bin/$mingw-" $(qt_configure_options))
     (cd "$work/build" && make -j"$TOLVEK_JOBS" && make install)
+    build_imageformats "$prefix" "$work"
     echo "$version" >"$prefix/tolvek-source-version"
+    echo "$qif_identity" >"$prefix/tolvek-imageformats-source"
     rm -rf "$work"
     # Written last: a folder without it is an unfinished build.
     touch "$prefix/tolvek-complete"
@@ -123,16 +145,23 @@ tolvek_install "${TOLVEK_WIN_PACKAGES[@]}"
 if add_source_entry || ! have_source_lists; then
     tolvek_as_root apt-get update -qq
 fi
-version=$(qt_source_version)
+version=$(source_version "$qt_source_package")
 if [ -z "$version" ]; then
     echo "apt-get source cannot find $qt_source_package" >&2
     exit 1
 fi
+qif_stage=$(mktemp -d "${TMPDIR:-/tmp}/tolvek-imageformats.XXXXXX")
+trap 'rm -rf "$qif_stage"' EXIT
+resolve_imageformats_source "$version" "$qif_stage" || exit 1
+echo "qtimageformats: $qif_identity"
 key=$({
     echo "$version"
+    echo "$qif_identity"
+    echo "${qif_plugins[@]}"
     qt_configure_options
     compiler_identity
-    declare -f qt_configure_options make_cross_links build_qt
+    declare -f qt_configure_options make_cross_links build_imageformats unpack_imageformats_source \
+        build_qt
 } | sha256sum | cut -c1-16)
 qt_prefix=$qt_cache/qt-$key
 
@@ -153,12 +182,8 @@ else
 fi
 flock -u 4
 
-mkdir -p "$win_build"
-cmake -S "$TOLVEK_ROOT" -B "$win_build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$TOLVEK_ROOT/cmake/mingw-$arch.cmake" -DTOLVEK_QT_PREFIX="$qt_prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DTOLVEK_BENCHMARKS=OFF "$@" >"$win_build/configure.log" 2>&1 ||
-    { cat "$win_build/configure.log"; exit 1; }
-cmake --build "$win_build" -j "$TOLVEK_JOBS"
+tolvek_build "$win_build" -DCMAKE_TOOLCHAIN_FILE="$TOLVEK_ROOT/cmake/mingw-$arch.cmake" \
+    -DTOLVEK_QT_PREFIX="$qt_prefix" -DCMAKE_BUILD_TYPE=Release -DTOLVEK_BENCHMARKS=OFF "$@"
 scr=$win_build/Tolvek.scr
 [ -f "$scr" ] || { echo "No $scr was built" >&2; exit 1; }
 echo "$scr" >&3

@@ -18,6 +18,7 @@ fail() {
     status=1
 }
 
+tolvek_install file
 echo "== Windows: the 32-bit Tolvek.scr"
 scr32=$("$TOLVEK_ROOT/scripts/build-windows.sh" -DTOLVEK_TESTS=OFF | tail -n 1)
 echo "$scr32"
@@ -50,8 +51,14 @@ scr64=$("$TOLVEK_ROOT/scripts/build-windows.sh" --arch x86_64 | tail -n 1)
 win_build=$(dirname "$scr64")
 echo "$scr64"
 
+echo "== Windows: the plug-ins that both builds register and hold"
+plugins_log=$(TOLVEK_WINDOWS_SCR=$scr32 TOLVEK_WINDOWS_SCR64=$scr64 \
+    "$linux_build/tests/tst_plugins" windowsBuilds 2>&1) || fail "tst_plugins windowsBuilds"
+grep -E '^(PASS|FAIL|SKIP|Totals)|Loc:' <<<"$plugins_log" || true
+grep -q '^SKIP' <<<"$plugins_log" && fail "tst_plugins windowsBuilds skipped a build"
+
 # Wine upgrades base packages: installed only now, after the Linux suites.
-tolvek_install wine wine64 xvfb xauth xserver-xephyr xdotool file
+tolvek_install wine wine64 xvfb xauth xserver-xephyr xdotool
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvek-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -1,8 +1,11 @@
 // The generated registration of a static Qt's plug-ins, and the image formats that the
 // plug-ins of this Qt provide. Also cross-built for Windows against the static Qt and run under
-// Wine: there the registration is the one of Tolvek.scr.
+// Wine: there the registration is the one of Tolvek.scr, and every format of it must be read.
+// The Linux build also reads back the registrations and executables of both Windows builds
+// (TOLVEK_WINDOWS_SCR, TOLVEK_WINDOWS_SCR64) when the test command gives them.
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPluginLoader>
@@ -14,8 +17,9 @@
 
 namespace {
 
-const QStringList expectedImports = {"QWindowsIntegrationPlugin", "QDDSPlugin", "QICNSPlugin",
-    "QICOPlugin", "QTgaPlugin", "QTiffPlugin", "QWbmpPlugin", "QWebpPlugin"};
+// No DDS: Qt withdrew that reader as unsafe.
+const QStringList expectedImports = {"QWindowsIntegrationPlugin", "QICNSPlugin", "QICOPlugin",
+    "QTgaPlugin", "QTiffPlugin", "QWbmpPlugin", "QWebpPlugin"};
 const QStringList imagePlugins = expectedImports.mid(1);
 
 QString readText(const QString &path)
@@ -99,6 +103,9 @@ class TestPlugins : public QObject
 
 private slots:
     void registration();
+    void leavesOutDds();
+    void windowsBuilds_data();
+    void windowsBuilds();
     void readsTheIcon();
     void imageFormats_data();
     void imageFormats();
@@ -118,7 +125,7 @@ void TestPlugins::registration()
     // The platform's integration first, then image formats of the table in its order.
     QVERIFY(!imports.isEmpty());
 #ifdef Q_OS_WIN
-    QCOMPARE(imports.first(), QStringLiteral("QWindowsIntegrationPlugin"));
+    QCOMPARE(imports, expectedImports);
 #endif
     int last = -1;
     for (const QString &plugin : imports.mid(1)) {
@@ -136,6 +143,47 @@ void TestPlugins::registration()
     QCOMPARE(imports, QStringList());
     QVERIFY(!source.contains(QLatin1String("Q_IMPORT_PLUGIN")));
 #endif
+}
+
+void TestPlugins::leavesOutDds()
+{
+    const QString source = readText(qEnvironmentVariable("TOLVEK_STATIC_PLUGINS"));
+    QVERIFY(!source.isEmpty());
+    QVERIFY(!importsIn(source).contains(QStringLiteral("QDDSPlugin")));
+#ifdef QT_STATIC
+    QVERIFY(!registeredClassNames().contains(QStringLiteral("QDDSPlugin")));
+    QVERIFY(!QImageReader::supportedImageFormats().contains("dds"));
+#endif
+}
+
+void TestPlugins::windowsBuilds_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::newRow("i686, the product") << "TOLVEK_WINDOWS_SCR";
+    QTest::newRow("x86_64, run under Wine") << "TOLVEK_WINDOWS_SCR64";
+}
+
+void TestPlugins::windowsBuilds()
+{
+    QFETCH(QString, variable);
+    const QString scr = qEnvironmentVariable(qPrintable(variable));
+    if (scr.isEmpty())
+        QSKIP("Only the Windows part of the test command gives the Windows builds");
+
+    // The registration generated in that build, beside its app/ sources.
+    const QString generated
+        = QFileInfo(scr).dir().filePath(QStringLiteral("app/staticplugins.cpp"));
+    QCOMPARE(importsIn(readText(generated)), expectedImports);
+
+    // A plug-in that is linked in brings its class's meta-object, and with it its name.
+    QFile file(scr);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(scr));
+    const QByteArray exe = file.readAll();
+    for (const QString &plugin : expectedImports) {
+        const QByteArray name = plugin.toLatin1();
+        QVERIFY2(exe.contains(QByteArray(name).append('\0')), name.constData());
+    }
+    QVERIFY(!exe.contains(QByteArrayLiteral("QDDSPlugin")));
 }
 
 void TestPlugins::readsTheIcon()
@@ -157,7 +205,6 @@ void TestPlugins::imageFormats_data()
     QTest::addColumn<bool>("monochrome");
     QTest::addColumn<QString>("plugin");
 
-    QTest::newRow("dds") << QByteArray("dds") << false << "QDDSPlugin";
     QTest::newRow("icns") << QByteArray("icns") << false << "QICNSPlugin";
     QTest::newRow("ico") << QByteArray("ico") << false << "QICOPlugin";
     QTest::newRow("cur") << QByteArray("cur") << false << "QICOPlugin";
@@ -175,14 +222,10 @@ void TestPlugins::imageFormats()
     QFETCH(QString, plugin);
 
 #ifdef QT_STATIC
-    // A static Qt reads exactly the formats whose plug-ins the registration imports.
-    if (!registrationImports().contains(plugin)) {
-        QVERIFY(!QImageReader::supportedImageFormats().contains(format));
-        return;
-    }
+    // Every format of the table is registered, and so read; none is left to chance.
+    QVERIFY2(registrationImports().contains(plugin), qPrintable(plugin));
 #else
     Q_UNUSED(plugin)
-    QEXPECT_FAIL("dds", "Debian's Qt 5.15 image-format plug-ins ship no DDS plug-in", Abort);
 #endif
     QVERIFY(QImageReader::supportedImageFormats().contains(format));
 
@@ -230,8 +273,11 @@ void TestPlugins::generatedImports_data()
     QTest::newRow("static, qtbase alone")
         << "ON" << windows << QStringList {"QICOPlugin"} << QStringList {windows, "QICOPlugin"};
     QTest::newRow("static, given out of order")
-        << "ON" << windows << QStringList {"QWebpPlugin", "QICOPlugin", "QDDSPlugin"}
-        << QStringList {windows, "QDDSPlugin", "QICOPlugin", "QWebpPlugin"};
+        << "ON" << windows << QStringList {"QWebpPlugin", "QTgaPlugin", "QICOPlugin"}
+        << QStringList {windows, "QICOPlugin", "QTgaPlugin", "QWebpPlugin"};
+    QTest::newRow("static, a Qt that still has dds")
+        << "ON" << windows << QStringList {"QDDSPlugin", "QICOPlugin"}
+        << QStringList {windows, "QICOPlugin"};
     QTest::newRow("static, plug-ins outside the table")
         << "ON" << windows << QStringList {"QGifPlugin", "QICOPlugin", "QJpegPlugin"}
         << QStringList {windows, "QICOPlugin"};

@@ -4,6 +4,9 @@
 # checked against scripts/make-icon.py.
 tolvek_add_test(NAME tst_resources SOURCES tst_resources.cpp windows/wintools.h)
 
+# Where the static Qt's sources come from: the functions of scripts/qtsources.sh on sample files.
+tolvek_add_test(NAME tst_scripts SOURCES tst_scripts.cpp)
+
 # platform/platform_win.cpp built for 32-bit Windows with MinGW, linked with a driver that calls
 # every platform function, and the .exe read back.
 tolvek_add_test(NAME tst_windowsbuild SOURCES tst_windowsbuild.cpp windows/wintools.h)
