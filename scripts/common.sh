@@ -1,4 +1,4 @@
-# Shared by run.sh and test.sh: packages, builds and private X servers.
+# Shared by the scripts: packages, builds and private X servers.
 # shellcheck shell=bash
 
 TOLVEK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,7 +28,7 @@ tolvek_install() {
 }
 
 TOLVEK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qtbase5-dev qtbase5-dev-tools
-    qt5-image-formats-plugins libxcb1-dev fonts-liberation libqt5svg5)
+    qt5-image-formats-plugins libxcb1-dev fonts-liberation)
 TOLVEK_X_PACKAGES=(xvfb xauth x11-utils x11-xserver-utils imagemagick)
 
 # tolvek_build DIR [cmake options...]
@@ -60,6 +60,28 @@ tolvek_start_x() {
     fi
     TOLVEK_X_PIDS+=("$pid")
     TOLVEK_X_DISPLAY=":$display"
+}
+
+# The three side-by-side screens of the multi-screen tests, each WxH+X+Y, in order.
+TOLVEK_MULTI_SCREENS="1280x900+0+0 800x900+1280+0 800x900+2080+0"
+
+# tolvek_start_multi_x: a Xephyr with those screens as Xinerama screens, in an Xvfb of its own so
+# that pointer moves and keys sent to DISPLAY never reach it. Exports TOLVEK_MULTI_DISPLAY and
+# TOLVEK_MULTI_SCREENS, which the tests read.
+tolvek_start_multi_x() {
+    local screen size origin x y width height right=0 bottom=0 xephyr=()
+    for screen in $TOLVEK_MULTI_SCREENS; do
+        size=${screen%%+*} origin=${screen#*+}
+        width=${size%x*} height=${size#*x} x=${origin%+*} y=${origin#*+}
+        [ ${#xephyr[@]} -gt 0 ] && xephyr+=(-origin "$x,$y")
+        xephyr+=(-screen "$size")
+        right=$((x + width > right ? x + width : right))
+        bottom=$((y + height > bottom ? y + height : bottom))
+    done
+    tolvek_start_x Xvfb -noreset -nolisten tcp -screen 0 "${right}x${bottom}x24" || return 1
+    DISPLAY=$TOLVEK_X_DISPLAY tolvek_start_x Xephyr -noreset -nolisten tcp +xinerama \
+        "${xephyr[@]}" || return 1
+    export TOLVEK_MULTI_DISPLAY=$TOLVEK_X_DISPLAY TOLVEK_MULTI_SCREENS
 }
 
 tolvek_stop_x() {

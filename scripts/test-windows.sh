@@ -115,14 +115,12 @@ echo "== Windows: the real saver under Wine"
 saver=$work/saver
 mkdir -p "$saver"
 cp "$scr64" "$win_build/tests/winhost.exe" "$saver/"
-# The three-screen Xephyr, in an Xvfb of its own; tst_wine starts Wine's server afresh for it.
-tolvek_start_x Xvfb -noreset -nolisten tcp -screen 0 2880x900x24
-DISPLAY=$TOLVEK_X_DISPLAY tolvek_start_x Xephyr -noreset -nolisten tcp +xinerama \
-    -screen 1280x900 -origin 1280,0 -screen 800x900 -origin 2080,0 -screen 800x900
+# The three-screen Xephyr; tst_wine starts Wine's server afresh for it.
+tolvek_start_multi_x
 # Qt Test's watchdog would abort the run after 5 minutes in one case; a case that waits out all
 # its deadlines takes longer, and is to fail by its own checks.
-TOLVEK_WINE=$wine TOLVEK_WINE_SAVER=$saver TOLVEK_MULTI_DISPLAY=$TOLVEK_X_DISPLAY \
-    QTEST_FUNCTION_TIMEOUT=900000 "$linux_build/tests/tst_wine" || fail "tst_wine"
+TOLVEK_WINE=$wine TOLVEK_WINE_SAVER=$saver QTEST_FUNCTION_TIMEOUT=900000 \
+    "$linux_build/tests/tst_wine" || fail "tst_wine"
 "$WINESERVER" -k 2>/dev/null || true
 
 exit $status

@@ -39,12 +39,7 @@ trap tolvek_stop_x EXIT
 tolvek_runtime_dir
 tolvek_start_x Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24
 export DISPLAY=$TOLVEK_X_DISPLAY
-# Xephyr gets an Xvfb of its own to live in, so pointer moves and keys that other tests send
-# to DISPLAY never reach the three-screen saver.
-tolvek_start_x Xvfb -noreset -nolisten tcp -screen 0 2880x900x24
-DISPLAY=$TOLVEK_X_DISPLAY tolvek_start_x Xephyr -noreset -nolisten tcp +xinerama \
-    -screen 1280x900 -origin 1280,0 -screen 800x900 -origin 2080,0 -screen 800x900
-export TOLVEK_MULTI_DISPLAY=$TOLVEK_X_DISPLAY
+tolvek_start_multi_x
 
 # The saver paints a QImage and needs no OpenGL. Without this, Qt's xcb platform loads GLX and
 # with it whichever Mesa driver the machine has, whose own allocations LeakSanitizer reports
@@ -55,28 +50,26 @@ sanitizers=$TOLVEK_ROOT/tests/sanitizers
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$sanitizers/lsan.supp:print_suppressions=0
-export TSAN_OPTIONS=suppressions=$sanitizers/tsan.supp:halt_on_error=1:exitcode=66
+
+# run_suite NAME BUILD [ctest options...]: runs one build's tests.
+run_suite() {
+    local name=$1 build=$2
+    shift 2
+    echo "== $name"
+    (cd "$build" && ctest --output-on-failure -j "$TOLVEK_JOBS" "$@" "${ctest_args[@]}")
+}
 
 status=0
 for suite in "${suites[@]}"; do
     case $suite in
-    plain)
-        echo "== plain build"
-        (cd "$out/plain" && ctest --output-on-failure -j "$TOLVEK_JOBS" "${ctest_args[@]}") ||
-            status=1
-        ;;
+    plain) run_suite "plain build" "$out/plain" || status=1 ;;
     asan)
-        echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
-        (cd "$out/asan" && ctest --output-on-failure -j "$TOLVEK_JOBS" "${ctest_args[@]}") ||
+        run_suite "AddressSanitizer and UndefinedBehaviorSanitizer build" "$out/asan" ||
             status=1
         ;;
-    tsan)
-        echo "== ThreadSanitizer build"
-        # Every QThread starts an event dispatcher; glib's, whose allocator synchronises in
-        # ways TSan cannot see, gave false reports between the pool threads of two ticks.
-        (cd "$out/tsan" && QT_NO_GLIB=1 ctest --output-on-failure -j "$TOLVEK_JOBS" -L threads \
-            "${ctest_args[@]}") || status=1
-        ;;
+    # Every QThread starts an event dispatcher; glib's, whose allocator synchronises in ways
+    # TSan cannot see, gave false reports between the pool threads of two ticks.
+    tsan) QT_NO_GLIB=1 run_suite "ThreadSanitizer build" "$out/tsan" -L threads || status=1 ;;
     esac
 done
 # Last: it installs Wine, which upgrades base packages that the suites above ran with.
