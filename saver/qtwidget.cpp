@@ -35,8 +35,8 @@ void QtWidget::slotTimer()
 
 void QtWidget::paintEvent(QPaintEvent *)
 {
-    QScopedPointer<QPainter> painter(new QPainter(this));
-    painter->drawImage(0, 0, *image);
+    QPainter painter(this);
+    painter.drawImage(0, 0, *image);
 }
 
 void QtWidget::resizeEvent(QResizeEvent *)
