@@ -122,18 +122,12 @@ void QvMovar::spawn(const int &row)
     const QImage *image = canvas->getImage();
     x = sandRand() % image->width();
     y = row;
-    color = sandColors[sandRand() % 6];
+    color = sandColors[sandRand() % sandColorCount];
 }
 
 void QvMovar::paint()
 {
     storePixel(canvas->getImage(), x, y, color);
-}
-
-QvMovar::Pixels QvMovar::Pixels::of(QImage *image)
-{
-    return {reinterpret_cast<QRgb *>(image->scanLine(0)),
-        image->bytesPerLine() / qsizetype(sizeof(QRgb)), image->width(), image->height()};
 }
 
 namespace {
@@ -189,6 +183,13 @@ inline bool isBlockedAt(const Pixels &p, int &x, int y, QRgb background)
 }
 
 } // namespace
+
+QvMovar::Pixels QvMovar::Pixels::of(QImage *image)
+{
+    // These pixels are written: the image must own them alone, as scanLine() would make it.
+    image->detach();
+    return readOnly(image);
+}
 
 bool QvMovar::leftFree()
 {
