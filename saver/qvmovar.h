@@ -49,9 +49,11 @@ public:
     // move() on its canvas's image, as seen through `pixels`.
     bool move(const Pixels &pixels);
 
-    // The most steps one move() takes on an image of this many rows: one more for every
-    // full 450 rows.
-    static int maxSteps(const int &height) { return height / 450 + 1; }
+    // A grain may take more steps in one move on a taller image, so that crossing a tall
+    // screen does not take so many more ticks: one step more for every full this many rows.
+    static constexpr int rowsPerExtraStep = 450;
+    // The most steps one move() takes on an image of this many rows.
+    static int maxSteps(const int &height) { return height / rowsPerExtraStep + 1; }
 
     int x;
     int y;

@@ -8,7 +8,12 @@ namespace {
 
 const int fullScreenGrains = 10000;
 
-// Mouse moves seen by all full-screen windows together, since program start.
+// Windows that appear under a pointer get moves of their own, with no hand on the mouse: the
+// first this many moves pass, the one after them (the twelfth) ends the saver.
+const int movesLetPass = 11;
+
+// Mouse moves seen by all full-screen windows together, since program start. Eight bits on
+// purpose: the count wraps after 256 moves, and the first movesLetPass after a wrap pass again.
 quint8 mouseMoves = 0;
 
 } // namespace
@@ -34,7 +39,7 @@ void Tolvek1::mousePressEvent(QMouseEvent *)
 void Tolvek1::mouseMoveEvent(QMouseEvent *)
 {
     const quint8 seen = mouseMoves++;
-    if (seen > 10)
+    if (seen >= movesLetPass)
         close();
 }
 

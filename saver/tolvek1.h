@@ -4,7 +4,8 @@
 #include "saver/qtmovar.h"
 
 // The full-screen saver window of one screen. Ends the saver on a key, a mouse button or
-// the twelfth mouse movement over all screens together.
+// the twelfth mouse movement over all screens together (counted in eight bits: the first
+// eleven of every 256 do nothing).
 class Tolvek1 : public QtMovar
 {
     Q_OBJECT

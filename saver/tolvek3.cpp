@@ -14,6 +14,10 @@
 namespace {
 
 const int aboutGrains = 500;
+// The dialog's fixed size, 3.5 by 4.5 inches at the logical DPI, in tenths of an inch: whole
+// numbers, multiplied before dividing.
+const int heightTenthsOfInch = 35;
+const int widthTenthsOfInch = 45;
 const char captionStyle[] = "QLabel { color : white; }";
 const char timesFamily[] = "Times new roman";
 // The application's default family on Windows, a name that the registry maps to a real font.
@@ -91,8 +95,8 @@ Tolvek3::Tolvek3(QWidget *parent)
     dialogLayout->addWidget(group);
     dialogLayout->addWidget(buttons);
 
-    setFixedHeight(logicalDpiY() * 35 / 10);
-    setFixedWidth(logicalDpiX() * 45 / 10);
+    setFixedHeight(logicalDpiY() * heightTenthsOfInch / 10);
+    setFixedWidth(logicalDpiX() * widthTenthsOfInch / 10);
 }
 
 Tolvek3::~Tolvek3()
