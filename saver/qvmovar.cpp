@@ -159,9 +159,11 @@ inline bool rightFreeAt(const Pixels &p, int x, int y, QRgb background)
     return x < p.width - 1 && p.row(y)[x + 1] == background;
 }
 
+// Column 0 has the image's edge on its left, a wall: the pixel before it in memory is the last
+// of the row above, or on row 0 none of the image's.
 inline bool leftFreeAt(const Pixels &p, int x, int y, QRgb background)
 {
-    return p.row(y)[x - 1] == background;
+    return x > 0 && p.row(y)[x - 1] == background;
 }
 
 // Changes x when it picks a slide.

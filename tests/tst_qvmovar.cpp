@@ -64,6 +64,8 @@ private slots:
     void emptiness_data();
     void emptiness();
     void sideTestsAtTheEdges();
+    void leftFree_data();
+    void leftFree();
     void move_data();
     void move();
     void lookAhead_data();
@@ -205,6 +207,42 @@ void TestQvMovar::sideTestsAtTheEdges()
     QVERIFY(!low->columnBlocked(1));
     canvas.setPixel(1, 3, Sand::wall);
     QVERIFY(low->columnBlocked(1));
+}
+
+void TestQvMovar::leftFree_data()
+{
+    QTest::addColumn<QStringList>("picture");
+    QTest::addColumn<QPoint>("grain");
+    QTest::addColumn<bool>("free");
+
+    QTest::newRow("left empty: free") << QStringList {"...", ".a.", "..."} << QPoint(1, 1) << true;
+    QTest::newRow("left a grain: not free")
+        << QStringList {"...", "ba.", "..."} << QPoint(1, 1) << false;
+    QTest::newRow("last column, left empty: free")
+        << QStringList {"...", "..a", "..."} << QPoint(2, 1) << true;
+    // Column 0 has the image's edge on its left, a wall. In memory the pixel before it is the
+    // last of the row above, or on row 0 none of the image's.
+    QTest::newRow("column 0 of row 0: not free")
+        << QStringList {"a..", "...", "..."} << QPoint(0, 0) << false;
+    QTest::newRow("column 0, the row above ends empty: not free")
+        << QStringList {"...", "a..", "..."} << QPoint(0, 1) << false;
+    QTest::newRow("column 0, the row above ends in a grain: not free")
+        << QStringList {"..b", "a..", "..."} << QPoint(0, 1) << false;
+    QTest::newRow("one column, row 1 under an empty pixel: not free")
+        << QStringList {".", "a", "."} << QPoint(0, 1) << false;
+}
+
+void TestQvMovar::leftFree()
+{
+    QFETCH(QStringList, picture);
+    QFETCH(QPoint, grain);
+    QFETCH(bool, free);
+
+    TestCanvas canvas;
+    canvas.setPicture(picture);
+    QvMovar *probe = canvas.addGrain(grain.x(), grain.y(), Sand::colors[0]);
+    QCOMPARE(probe->leftFree(), free);
+    QCOMPARE(canvas.picture(), picture); // a side test changes nothing
 }
 
 void TestQvMovar::move_data()
