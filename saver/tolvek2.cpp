@@ -33,16 +33,19 @@ Tolvek2::Tolvek2(const int &hostWindow, QWidget *parent) : QtMovar(previewGrains
     writeMovar2(true);
 
     const Platform::Handle self = winId();
-    Platform::setParent(windowHandle(), self, hostWindow);
     Platform::Rect client;
-    if (Platform::getClientRect(hostWindow, &client)) {
+    // A window that the pane has not taken would stay frameless on top of everything, and no
+    // end of the pane would close it.
+    if (Platform::setParent(windowHandle(), self, hostWindow)
+        && Platform::getClientRect(hostWindow, &client)) {
         // The pane's rectangle is in device pixels, the widget's geometry is not.
         const qreal ratio = windowHandle()->devicePixelRatio();
         move(qRound(client.left / ratio), qRound(client.top / ratio));
         resize(independentLength(client.right - client.left, ratio),
             independentLength(client.bottom - client.top, ratio));
     } else {
-        // No pane: never appear as a stray window, and end as soon as the loop runs.
+        // No pane, or one that did not take the preview: never appear as a stray window, and
+        // end as soon as the loop runs.
         setAttribute(Qt::WA_DontShowOnScreen);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(noPaneExitCode); },

@@ -11,3 +11,8 @@ if(NOT WIN32)
         add_dependencies(tst_preview previewhost)
     endif()
 endif()
+
+# The preview with a stand-in for the platform layer, whose SetParent and GetClientRect fail
+# or succeed one without the other; the X11 layer fails both together.
+tolvek_add_test(NAME tst_previewpane SOURCES tst_previewpane.cpp fakeplatform.cpp
+    fakeplatform.h ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
