@@ -1,6 +1,7 @@
 #include "saver/qtmovar.h"
 
 #include "saver/flagfile.h"
+#include "saver/lookahead.h"
 #include "saver/qvmovar.h"
 #include "saver/sandrandom.h"
 
@@ -9,10 +10,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTime>
-
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-#include <cpuid.h>
-#endif
 
 QtMovar::QtMovar(const int &grainCount, QWidget *parent)
     : QtWidget(parent)
@@ -94,53 +91,11 @@ void QtMovar::advance()
     tick(QThread::idealThreadCount());
 }
 
-namespace {
-
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-// PREFETCHW asks for a line in the state a store needs; without it a store to a line that
-// another core wrote last waits for a second transfer.
-bool detectPrefetchW()
-{
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 8));
-}
-const bool hasPrefetchW = detectPrefetchW();
-#endif
-
-inline void prefetchForWrite(const void *address)
-{
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-    if (hasPrefetchW) {
-        asm volatile("prefetchw %0" ::"m"(*static_cast<const char *>(address)));
-        return;
-    }
-#endif
-#if defined(__GNUC__)
-    __builtin_prefetch(address, 1);
-#else
-    Q_UNUSED(address)
-#endif
-}
-
-inline void prefetchGrain(const QvMovar *grain)
-{
-    // A grain may straddle two lines.
-    prefetchForWrite(grain);
-    prefetchForWrite(reinterpret_cast<const char *>(grain) + sizeof(QvMovar) - 1);
-}
-
-inline const uchar *pixelAddress(const uchar *bits, qsizetype stride, const QvMovar *grain)
-{
-    return bits + grain->y * stride + grain->x * qsizetype(sizeof(QRgb));
-}
-
-} // namespace
-
 void QtMovar::paintRange(const int &from, const int &to)
 {
     // The grains and their pixels were last touched on the GUI thread: ask for them a few
     // grains ahead, so that the misses overlap. Only const access reaches the image here.
-    const int ahead = 8;
+    const int ahead = paintPrefetchAhead;
     const QVector<QvMovar *> &all = grains;
     const QImage *canvasImage = image.data();
     const uchar *bits = canvasImage->constBits();
@@ -159,7 +114,7 @@ bool QtMovar::moveGrains()
     // Each grain's first read is a pixel far from the last one: fetch the pixels of a grain a
     // few places ahead (its column, from its row down as far as one tick can take it), and
     // that grain's own object further ahead, so the misses overlap.
-    const int ahead = 16;
+    const int ahead = movePrefetchAhead;
     const int n = grains.size();
     QvMovar *const *all = grains.constData();
     // Read once for all the moves: the grains only write pixels, never the image's layout.
@@ -172,13 +127,8 @@ bool QtMovar::moveGrains()
     for (int i = 0; i < n; ++i) {
         if (i + 2 * ahead < n)
             prefetchGrain(all[i + 2 * ahead]);
-        if (i + ahead < n) {
-            const QvMovar *next = all[i + ahead];
-            const int last = qMin(lastRow, next->y + maxSteps);
-            const uchar *pixel = pixelAddress(bits, stride, next);
-            for (int row = next->y; row <= last; ++row, pixel += stride)
-                prefetchForWrite(pixel);
-        }
+        if (i + ahead < n)
+            prefetchColumn(bits, stride, all[i + ahead], lastRow, maxSteps);
         restAtTop |= all[i]->move(pixels);
     }
     return restAtTop;

@@ -1,5 +1,6 @@
 #include "saver/qvmovar.h"
 
+#include "saver/lookahead.h"
 #include "saver/qtmovar.h"
 #include "saver/sandcolors.h"
 #include "saver/sandrandom.h"
@@ -11,9 +12,6 @@
 #endif
 
 namespace {
-
-// Look-ahead below a grain: rows y + 1 up to, not including, y + 50.
-const int lookAhead = 50;
 
 inline const QRgb *pixelRow(const QImage *image, int row)
 {
