@@ -181,8 +181,11 @@ void QtMovar::tick(const int &threads, TickObserver *observer)
         runnable.reset();
     report(observer, TickPoint::Painted);
 
-    if (restAtTop)
+    if (restAtTop) {
+        if (observer)
+            observer->restarting();
         restart();
+    }
     report(observer, TickPoint::RestartDone);
     pool.reset();
 }

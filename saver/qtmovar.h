@@ -65,6 +65,9 @@ public:
     public:
         virtual ~TickObserver() = default;
         virtual void reached(TickPoint point) = 0;
+        // Told between Painted and RestartDone when a grain rested at the top and the tick
+        // starts the fall afresh; not told otherwise.
+        virtual void restarting() { }
     };
 
 protected:

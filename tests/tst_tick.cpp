@@ -91,6 +91,8 @@ private slots:
     void severalReportsOneRestart();
     void poolOnlyDuringTick();
     void observerSeesPhaseEnds();
+    void observerToldOfRestart_data();
+    void observerToldOfRestart();
     void paintedOverRestingPixel();
     void twoSlicesOnePixel();
     void soak_data();
@@ -420,6 +422,52 @@ void TestTick::observerSeesPhaseEnds()
     QCOMPARE(recorder.pictures, QVector<QStringList>({moved, painted, painted}));
     QCOMPARE(recorder.pools, QVector<int>({0, 1, 1})); // the pool goes after the restart step
     QCOMPARE(canvas.picture(), painted);
+}
+
+namespace {
+
+// Records the points the tick reports, and "restarting" where it says it starts afresh.
+class RestartRecorder : public QtMovar::TickObserver
+{
+public:
+    void reached(QtMovar::TickPoint point) override
+    {
+        const char *const names[] = {"Moved", "Painted", "RestartDone"};
+        told.append(QLatin1String(names[int(point)]));
+    }
+    void restarting() override { told.append(QStringLiteral("restarting")); }
+
+    QStringList told;
+};
+
+} // namespace
+
+void TestTick::observerToldOfRestart_data()
+{
+    QTest::addColumn<bool>("oneRow");
+    QTest::addColumn<QStringList>("told");
+
+    QTest::newRow("three grains fall: no restart")
+        << false << QStringList {"Moved", "Painted", "RestartDone"};
+    QTest::newRow("one row: the grains rest at the top")
+        << true << QStringList {"Moved", "Painted", "restarting", "RestartDone"};
+}
+
+void TestTick::observerToldOfRestart()
+{
+    QFETCH(bool, oneRow);
+    QFETCH(QStringList, told);
+    TestCanvas canvas(3);
+    if (oneRow) {
+        canvas.setBlack(6, 1);
+        for (int i = 0; i < 3; ++i)
+            canvas.addGrain(i, 0, Sand::colors[i]);
+    } else {
+        addThreeGrains(canvas);
+    }
+    RestartRecorder recorder;
+    canvas.tick(2, &recorder);
+    QCOMPARE(recorder.told, told);
 }
 
 void TestTick::paintedOverRestingPixel()
