@@ -2,9 +2,11 @@
 // makes unavoidable, a new thread pool with QThread::idealThreadCount() empty runnables
 // (made, started, waited for, deleted) and one blit of a screen-sized RGB32 image, driven by
 // an idle timer like the saver's frame timer. Runs until its window closes or it is told to
-// quit; bench/framerate.sh counts its frames.
+// quit; bench/framerate.sh counts its frames. With --verdict=RATIO it prints instead the
+// frame-rate goal's verdict on that median ratio saver / floor, for bench/framerate.sh.
 
 #include "emptypool.h"
+#include "goals.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -13,6 +15,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -53,6 +59,15 @@ private:
 
 int main(int argc, char *argv[])
 {
+    const char verdict[] = "--verdict=";
+    if (argc == 2 && std::strncmp(argv[1], verdict, sizeof(verdict) - 1) == 0) {
+        const char *ratio = argv[1] + sizeof(verdict) - 1;
+        const Goal &goal = Goals::frameRate;
+        std::printf("%s\n",
+            goal.verdict(goal.met(std::atof(ratio)), std::string(), std::string(" ") + ratio)
+                .c_str());
+        return 0;
+    }
     QApplication application(argc, argv);
     FloorWidget widget;
     QT_WARNING_PUSH

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Frames per second of the full-screen saver ("Tolvek.scr /s") against the floor program
 # (tolvek_floor), on a private 1920x1080 Xvfb, in alternating rounds; prints each round's
-# ratio saver / floor, their median, and PASS when the median is at least 0.95.
+# ratio saver / floor, their median, and the frame-rate goal's verdict on it, which
+# tolvek_floor --verdict gives from the goals' table (bench/goals.h).
 #
 #   bench/framerate.sh [BUILD_DIR] [ROUNDS] [SECONDS]     (defaults: build, 5, 10)
 #
@@ -50,6 +51,5 @@ for round in $(seq 1 "$rounds"); do
 done
 median=$(printf "%s\n" "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END {
     print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
-verdict=$(awk -v m="$median" 'BEGIN { print (m >= 0.95 ? "PASS" : "FAIL") }')
 echo "median ratio saver / floor: $median"
-echo "$verdict  frame rate of /s >= 0.95 x floor: $median"
+"$build/bench/tolvek_floor" "--verdict=$median"
