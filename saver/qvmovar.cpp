@@ -175,7 +175,7 @@ inline bool isBlockedAt(const Pixels &p, int &x, int y, QRgb background)
         ++x;
         return false;
     }
-    if (x > 0 && leftFreeAt(p, x, y, background) && !columnBlockedAt(p, y, x - 1, background)) {
+    if (leftFreeAt(p, x, y, background) && !columnBlockedAt(p, y, x - 1, background)) {
         --x;
         return false;
     }
