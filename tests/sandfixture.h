@@ -7,11 +7,11 @@
 // Picture characters: '.' empty (0xFF000000), 'a'..'f' the six sand colours in order,
 // '#' some other occupied pixel, 'z' 0x00000000, 'k' 0xFE000000, 'n' 0xFF000001.
 
+#include "eventwatch.h"
 #include "saver/qtmovar.h"
 #include "saver/qvmovar.h"
 #include "saver/sandrandom.h"
 
-#include <QChildEvent>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -98,18 +98,14 @@ uint findSeed(int count, Predicate wanted)
     }
 }
 
-// One line per child event of the canvas, for checking what a tick adds and removes.
-struct ChildLog
-{
-    bool added;
-    QObject *child;
-    int poolChildren; // QThreadPool children of the canvas when the event came
-};
-
 class TestCanvas : public QtMovar
 {
 public:
-    explicit TestCanvas(int count = 0, QWidget *parent = nullptr) : QtMovar(count, parent) { }
+    explicit TestCanvas(int count = 0, QWidget *parent = nullptr)
+        : QtMovar(count, parent), childWatch(this, [this](const TestSupport::ChildWatch::Entry &) {
+            poolChildrenAt.append(poolChildren());
+        })
+    { }
 
     using QtMovar::grainCount;
     using QtMovar::grains;
@@ -185,25 +181,30 @@ public:
         return findChildren<QThreadPool *>(QString(), Qt::FindDirectChildrenOnly).size();
     }
 
+    // The child events of the canvas since clearChildLog(), for checking what a tick adds and
+    // removes.
+    const QList<TestSupport::ChildWatch::Entry> &childLog() const { return childWatch.entries; }
+    // The QThreadPool children of the canvas when each event of childLog() came.
+    QVector<int> poolChildrenAt;
+
+    void clearChildLog()
+    {
+        childWatch.clear();
+        poolChildrenAt.clear();
+    }
+
     // Children added to the canvas since the log was last cleared: a tick adds its pool, and
     // each restart adds one child per grain.
     int childrenAdded() const
     {
         int count = 0;
-        for (const ChildLog &entry : childLog)
+        for (const TestSupport::ChildWatch::Entry &entry : childLog())
             count += entry.added ? 1 : 0;
         return count;
     }
 
-    QVector<ChildLog> childLog;
-
-protected:
-    void childEvent(QChildEvent *event) override
-    {
-        if (event->added() || event->removed())
-            childLog.append({event->added(), event->child(), poolChildren()});
-        QtMovar::childEvent(event);
-    }
+private:
+    TestSupport::ChildWatch childWatch;
 };
 
 } // namespace Sand

@@ -1,16 +1,24 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
-// Helpers for tests that run the real Tolvek.scr in a process of its own.
+// Helpers shared by the tests: deadlines, the real Tolvek.scr in a process of its own, its
+// flags and displays. Builds for Windows too; the X11 parts stay behind Q_OS_WIN.
 
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QMetaMethod>
+#include <QMetaObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QtTest>
 
@@ -20,6 +28,38 @@
 #endif
 
 namespace TestSupport {
+
+// Deadlines, generous: the machines are shared, and the sanitizer builds are slow.
+// For a saver, a window or a tool that first has to start.
+const int startDeadline = 20000;
+// For what should happen within about a second once its cause is there.
+const int endDeadline = 10000;
+// For the saver on the nested three-screen display, which is slower to draw than Xvfb.
+const int multiScreenDeadline = 30000;
+
+// Names the application as main() does: the about dialog's title shows the name.
+inline void nameApplicationAsSaver()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvek Qt"));
+}
+
+// The class of `meta`, named `className` and derived from `base`, adds one method of its own
+// after the bases' methods, the private slot slotTimer(), and no property, enumerator or class
+// information.
+inline void verifyOwnSlotTimerOnly(
+    const QMetaObject &meta, const char *className, const QMetaObject *base)
+{
+    QCOMPARE(meta.className(), className);
+    QCOMPARE(meta.superClass(), base);
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 1);
+    const QMetaMethod own = meta.method(meta.methodOffset());
+    QCOMPARE(own.methodSignature(), QByteArray("slotTimer()"));
+    QCOMPARE(own.methodType(), QMetaMethod::Slot);
+    QCOMPARE(own.access(), QMetaMethod::Private);
+    QCOMPARE(meta.propertyCount(), meta.propertyOffset());
+    QCOMPARE(meta.enumeratorCount(), meta.enumeratorOffset());
+    QCOMPARE(meta.classInfoCount(), meta.classInfoOffset());
+}
 
 // Whether `pixel` shows one of the grain colours (its top byte is ignored).
 inline bool isSand(QRgb pixel)
@@ -53,11 +93,24 @@ inline bool readFlag(const QString &dir, const QString &key)
     return settings.value(key).toBool();
 }
 
-// The screens of the three-screen test display (TOLVEK_MULTI_DISPLAY), side by side, as
-// scripts/test.sh starts it.
+// The screens of the three-screen test display (TOLVEK_MULTI_DISPLAY) in order, from
+// TOLVEK_MULTI_SCREENS ("WxH+X+Y WxH+X+Y ..."), which scripts/common.sh sets along with it;
+// empty when it is not set. A part of another form gives a null rectangle, which no screen
+// matches.
 inline QList<QRect> multiScreens()
 {
-    return {QRect(0, 0, 1280, 900), QRect(1280, 0, 800, 900), QRect(2080, 0, 800, 900)};
+    static const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"));
+    QList<QRect> screens;
+    const QStringList parts
+        = qEnvironmentVariable("TOLVEK_MULTI_SCREENS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QRegularExpressionMatch match = form.match(part);
+        screens.append(match.hasMatch()
+                ? QRect(match.captured(3).toInt(), match.captured(4).toInt(),
+                    match.captured(1).toInt(), match.captured(2).toInt())
+                : QRect());
+    }
+    return screens;
 }
 
 // This process's environment, with `display` as DISPLAY.
@@ -82,9 +135,65 @@ inline QProcessEnvironment multiScreenEnvironment()
 }
 
 // Waits until `process` has ended; false when it is still running after `timeoutMs`.
-inline bool waitForEnd(QProcess &process, int timeoutMs = 20000)
+inline bool waitForEnd(QProcess &process, int timeoutMs = startDeadline)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+}
+
+// Whether a process's standard error holds a report of AddressSanitizer, LeakSanitizer or
+// UndefinedBehaviorSanitizer.
+inline bool hasSanitizerReport(const QByteArray &errors)
+{
+    return errors.contains("ERROR: AddressSanitizer") || errors.contains("ERROR: LeakSanitizer")
+        || errors.contains("runtime error:");
+}
+
+// A saver process started from its own copy, so that its Tolvek.ini lies beside it; killed
+// if it still runs when the object goes.
+class SaverProcess
+{
+public:
+    explicit SaverProcess(const QString &copy) : copy(copy) { }
+    SaverProcess(const SaverProcess &) = delete;
+    SaverProcess &operator=(const SaverProcess &) = delete;
+    ~SaverProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // With this process's environment when `environment` is empty.
+    bool start(const QStringList &arguments,
+        const QProcessEnvironment &environment = QProcessEnvironment())
+    {
+        if (!environment.isEmpty())
+            process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QFileInfo(copy).absolutePath());
+        process.start(copy, arguments);
+        return process.waitForStarted();
+    }
+
+    bool isRunning() const { return process.state() != QProcess::NotRunning; }
+
+    QString copy;
+    QProcess process;
+};
+
+// The saver ends by itself within `timeout` ms, normally, with `exitCode` and no report of
+// a sanitizer. What it wrote to standard error is appended to `errors` when given.
+inline void verifyEnds(
+    QProcess &process, int exitCode, int timeout = endDeadline, QByteArray *errors = nullptr)
+{
+    const bool ended = waitForEnd(process, timeout);
+    const QByteArray written = process.readAllStandardError();
+    if (errors)
+        *errors += written;
+    QVERIFY2(ended, "the saver is still running");
+    QVERIFY2(!hasSanitizerReport(written), written.constData());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit, written.constData());
+    QCOMPARE(process.exitCode(), exitCode);
 }
 
 #ifndef Q_OS_WIN
@@ -133,7 +242,7 @@ inline QString xdotool(const QStringList &arguments,
     QProcess tool;
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(20000)) {
+    if (!tool.waitForFinished(startDeadline)) {
         tool.kill();
         tool.waitForFinished();
     }

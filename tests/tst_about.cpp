@@ -67,7 +67,7 @@ QSize jsonSize(const QJsonValue &value)
 int printMetrics(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvek Qt"));
+    TestSupport::nameApplicationAsSaver();
     Tolvek3 dialog;
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
@@ -497,7 +497,7 @@ int main(int argc, char *argv[])
     if (argc == 2 && qstrcmp(argv[1], metricsSwitch) == 0)
         return printMetrics(argc, argv);
     QApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvek Qt"));
+    TestSupport::nameApplicationAsSaver();
     TestAbout test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

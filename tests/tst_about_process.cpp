@@ -58,7 +58,7 @@ QString dialogWindow(const QProcess &process)
 {
     const QStringList search = {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
         QStringLiteral("--pid"), QString::number(process.processId())};
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(TestSupport::startDeadline);
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
         const QString found = TestSupport::xdotool(search);
         if (!found.isEmpty())
@@ -321,7 +321,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty(privateDisplayVariable))
         return runOnPrivateDisplay(argc, argv);
     QApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvek Qt"));
+    TestSupport::nameApplicationAsSaver();
     TestAboutProcess test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -2,11 +2,11 @@
 // lies in a temporary folder, and across processes through copies of this test executable
 // that run flag functions on the Tolvek.ini beside themselves.
 
+#include "eventwatch.h"
 #include "saver/qtmovar.h"
 #include "testsupport.h"
 
 #include <QApplication>
-#include <QChildEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,30 +103,6 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && file.write(bytes) == bytes.size();
 }
-
-// Records the QObject (not widget) children that come and go under one object.
-class ChildWatch : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit ChildWatch(QObject *watched) { watched->installEventFilter(this); }
-
-    QList<QObject *> added;
-    QList<QObject *> removed;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::ChildAdded && event->type() != QEvent::ChildRemoved)
-            return false;
-        QObject *child = static_cast<QChildEvent *>(event)->child();
-        if (child->isWidgetType())
-            return false;
-        (event->type() == QEvent::ChildAdded ? added : removed).append(child);
-        return false;
-    }
-};
 
 } // namespace
 
@@ -282,7 +258,8 @@ void TestFlags::handEditedValues()
 
 void TestFlags::folderInPlaceOfFile()
 {
-    // A write that cannot reach the file changes nothing and is not reported.
+    // A write that cannot reach the file changes nothing; the canvas says on standard error
+    // that Tolvek.ini is not a regular file and its flags were not written.
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("Tolvek.ini")));
     FlagCanvas canvas(ini);
     canvas.writeMovar1(true);
@@ -349,23 +326,23 @@ void TestFlags::settingsParent()
     FlagCanvas canvas(ini, &box);
     const QObjectList boxChildren = box.children();
     const QObjectList canvasChildren = canvas.children();
-    ChildWatch boxWatch(&box);
-    ChildWatch canvasWatch(&canvas);
+    TestSupport::ChildWatch boxWatch(&box);
+    TestSupport::ChildWatch canvasWatch(&canvas);
 
     flagCalls().value(call)(canvas);
 
     // One short-lived object came to the canvas's parent and left it before the return.
-    QCOMPARE(boxWatch.added.size(), 1);
-    QCOMPARE(boxWatch.removed, boxWatch.added);
+    QCOMPARE(boxWatch.objects(true).size(), 1);
+    QCOMPARE(boxWatch.objects(false), boxWatch.objects(true));
     QCOMPARE(box.children(), boxChildren);
-    QVERIFY(canvasWatch.added.isEmpty());
+    QVERIFY(canvasWatch.objects(true).isEmpty());
     QCOMPARE(canvas.children(), canvasChildren);
 
     // A canvas without a parent, like the full-screen and preview windows, gives it none.
     FlagCanvas topLevel(ini);
-    ChildWatch topWatch(&topLevel);
+    TestSupport::ChildWatch topWatch(&topLevel);
     flagCalls().value(call)(topLevel);
-    QVERIFY(topWatch.added.isEmpty());
+    QVERIFY(topWatch.objects(true).isEmpty());
 }
 
 QString TestFlags::copyHelper(const QString &target)
@@ -388,7 +365,7 @@ QByteArray TestFlags::runHelperProcess(const QString &exe, const QStringList &ca
     } else {
         process.start(exe, arguments);
     }
-    if (!process.waitForStarted(20000) || !TestSupport::waitForEnd(process)) {
+    if (!process.waitForStarted(TestSupport::startDeadline) || !TestSupport::waitForEnd(process)) {
         process.kill();
         process.waitForFinished();
         return "helper did not finish: " + calls.join(' ').toUtf8();

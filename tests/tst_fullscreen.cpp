@@ -1,12 +1,12 @@
 // The full-screen window in this process: what its constructor and destructor announce and
 // in which order, its cursor, and which input closes it.
 
+#include "eventwatch.h"
 #include "platform/platform.h"
 #include "saver/tolvek1.h"
 #include "testsupport.h"
 
 #include <QApplication>
-#include <QChildEvent>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -62,8 +62,15 @@ class OrderWatch : public QObject
     Q_OBJECT
 
 public:
-    // An application-wide filter sees the events of every object, the parent's too.
-    explicit OrderWatch(QWidget *parent) : parent(parent) { qApp->installEventFilter(this); }
+    explicit OrderWatch(QWidget *parent)
+        : parent(parent), children(parent, [this](const TestSupport::ChildWatch::Entry &entry) {
+            if (entry.added && !entry.widget)
+                record(QStringLiteral("settings"));
+        })
+    {
+        // An application-wide filter sees the events of every object.
+        qApp->installEventFilter(this);
+    }
     ~OrderWatch() override { qApp->removeEventFilter(this); }
 
     QList<Moment> moments;
@@ -71,10 +78,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == parent && event->type() == QEvent::ChildAdded
-            && !static_cast<QChildEvent *>(event)->child()->isWidgetType())
-            record(QStringLiteral("settings"));
-        else if (event->type() == QEvent::CursorChange && qobject_cast<Tolvek1 *>(watched))
+        if (event->type() == QEvent::CursorChange && qobject_cast<Tolvek1 *>(watched))
             record(QStringLiteral("cursor"));
         return false;
     }
@@ -94,6 +98,7 @@ private:
     }
 
     QWidget *parent;
+    TestSupport::ChildWatch children;
 };
 
 void sendMove(QWidget *window, int step)
@@ -327,7 +332,7 @@ void TestFullScreen::unwritableFlagKeepsWindowRunning()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // It still animates.
     const QImage first = window->grab().toImage();
-    QTRY_VERIFY_WITH_TIMEOUT(window->grab().toImage() != first, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->grab().toImage() != first, TestSupport::startDeadline);
     window.reset();
     QCOMPARE(Platform::screenSaverRunning(), false);
 }

@@ -21,10 +21,11 @@
 
 namespace {
 
+using TestSupport::multiScreenDeadline;
+
 const QList<QRect> screens = TestSupport::multiScreens();
 // Where the pointer rests while a saver starts: on screen 0, away from every test move.
 const QPoint parking(5, 5);
-const int deadlineMs = 30000;
 
 // One connection of the test to the saver's display.
 class Display
@@ -41,7 +42,7 @@ public:
 
     bool open(const QString &name)
     {
-        x.reset(new TestSupport::XConnection(name.toLocal8Bit().constData()));
+        x.reset(new TestSupport::XWindows(name.toLocal8Bit().constData()));
         connection = x->connection;
         if (!x->isOpen())
             return false;
@@ -50,19 +51,9 @@ public:
         // Qt sends to the root window for its structure-notify listeners.
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-        pidAtom = atom("_NET_WM_PID");
-        protocolsAtom = atom("WM_PROTOCOLS");
-        pingAtom = atom("_NET_WM_PING");
+        protocolsAtom = x->atom("WM_PROTOCOLS");
+        pingAtom = x->atom("_NET_WM_PING");
         return sync();
-    }
-
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
     }
 
     bool sync() { return x->sync(); }
@@ -78,46 +69,18 @@ public:
         }
     }
 
-    uint32_t pidOf(xcb_window_t window)
-    {
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        uint32_t pid = 0;
-        if (reply && xcb_get_property_value_length(reply) == 4)
-            pid = *static_cast<uint32_t *>(xcb_get_property_value(reply));
-        std::free(reply);
-        return pid;
-    }
+    uint32_t pidOf(xcb_window_t window) { return x->pidOf(window); }
 
-    QRect geometry(xcb_window_t window)
-    {
-        xcb_get_geometry_reply_t *reply
-            = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-        QRect rect;
-        if (reply)
-            rect = QRect(reply->x, reply->y, reply->width, reply->height);
-        std::free(reply);
-        return rect;
-    }
+    QRect geometry(xcb_window_t window) { return x->geometry(window); }
 
     // The viewable top-level windows of process `pid`, in stacking order.
     QList<xcb_window_t> viewableWindowsOf(uint32_t pid)
     {
         QList<xcb_window_t> result;
-        xcb_query_tree_reply_t *tree
-            = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
-        if (!tree)
-            return result;
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
-                connection, xcb_get_window_attributes(connection, children[i]), nullptr);
-            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE
-                && pidOf(children[i]) == pid)
-                result.append(children[i]);
-            std::free(attributes);
+        for (const xcb_window_t window : x->children(root)) {
+            if (x->isViewable(window) && x->pidOf(window) == pid)
+                result.append(window);
         }
-        std::free(tree);
         return result;
     }
 
@@ -163,7 +126,7 @@ public:
         message.data.data32[2] = window;
         xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
             reinterpret_cast<const char *>(&message));
-        const QDeadlineTimer deadline(deadlineMs);
+        const QDeadlineTimer deadline(multiScreenDeadline);
         while (!deadline.hasExpired()) {
             for (const Record &record : qAsConst(records)) {
                 if (record.kind == Pong && record.token == lastToken)
@@ -258,10 +221,9 @@ private:
         records.append({kind, window, token, geometry});
     }
 
-    std::unique_ptr<TestSupport::XConnection> x;
+    std::unique_ptr<TestSupport::XWindows> x;
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = XCB_NONE;
-    xcb_atom_t pidAtom = XCB_ATOM_NONE;
     xcb_atom_t protocolsAtom = XCB_ATOM_NONE;
     xcb_atom_t pingAtom = XCB_ATOM_NONE;
     uint32_t lastToken = 0;
@@ -351,10 +313,17 @@ void TestFullScreenRun::initTestCase()
     environment = TestSupport::multiScreenEnvironment();
     if (environment.isEmpty())
         QSKIP("no three-screen display (TOLVEK_MULTI_DISPLAY)");
+    if (screens.isEmpty())
+        QSKIP("no screens of the three-screen display (TOLVEK_MULTI_SCREENS)");
+    QCOMPARE(screens.size(), 3);
     QVERIFY2(display.open(environment.value(QStringLiteral("DISPLAY"))),
         "cannot connect to the three-screen display");
     // The three screens side by side.
-    QCOMPARE(display.grab(QRect(0, 0, 2880, 1)).width(), 2880);
+    QRect desktop;
+    for (const QRect &screen : screens)
+        desktop |= screen;
+    QCOMPARE(
+        display.grab(QRect(desktop.topLeft(), QSize(desktop.width(), 1))).width(), desktop.width());
 }
 
 void TestFullScreenRun::init()
@@ -395,13 +364,13 @@ bool TestFullScreenRun::start()
     saver->setProcessEnvironment(environment);
     saver->setWorkingDirectory(dir->path());
     saver->start(exe, {QStringLiteral("/s")});
-    return saver->waitForStarted(deadlineMs);
+    return saver->waitForStarted(multiScreenDeadline);
 }
 
 bool TestFullScreenRun::waitForWindows()
 {
     const uint32_t pid = uint32_t(saver->processId());
-    const QDeadlineTimer deadline(deadlineMs);
+    const QDeadlineTimer deadline(multiScreenDeadline);
     while (windows.size() < 3 && !deadline.hasExpired() && saver->state() == QProcess::Running) {
         display.pump(50);
         QCoreApplication::processEvents();
@@ -425,7 +394,7 @@ bool TestFullScreenRun::waitForWindows()
 
 bool TestFullScreenRun::waitForEnd()
 {
-    const QDeadlineTimer deadline(deadlineMs);
+    const QDeadlineTimer deadline(multiScreenDeadline);
     while (saver->state() != QProcess::NotRunning && !deadline.hasExpired()) {
         saver->waitForFinished(50);
         display.pump(0);
@@ -467,7 +436,7 @@ void TestFullScreenRun::oneWindowPerScreen()
     QVERIFY2(saver->exitCode() == 0, qPrintable(output()));
 
     // Destroyed last to first, each clearing the flag.
-    const QDeadlineTimer deadline(deadlineMs);
+    const QDeadlineTimer deadline(multiScreenDeadline);
     QList<xcb_window_t> destroyed;
     while (destroyed.size() < 3 && !deadline.hasExpired()) {
         destroyed.clear();
@@ -532,7 +501,7 @@ void TestFullScreenRun::sandFallsOnEveryScreen()
             }
             return count;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(sandCount() >= 100, deadlineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sandCount() >= 100, multiScreenDeadline);
     }
     QCOMPARE(saver->state(), QProcess::Running);
     TestSupport::xdotool({QStringLiteral("click"), QStringLiteral("1")}, environment);
@@ -617,7 +586,7 @@ void TestFullScreenRun::killedSaverLeavesFlag()
     // Nothing cleared it; the server took the windows away.
     QCOMPARE(flag(), true);
     QCOMPARE(writes->count(), 3);
-    QTRY_VERIFY_WITH_TIMEOUT(display.viewableWindowsOf(pid).isEmpty(), deadlineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(display.viewableWindowsOf(pid).isEmpty(), multiScreenDeadline);
 }
 
 QTEST_GUILESS_MAIN(TestFullScreenRun)

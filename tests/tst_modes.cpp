@@ -7,48 +7,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-
-namespace {
-
-// Counts the top-level windows that get mapped on a display from the moment it is built.
-class MapWatcher
-{
-public:
-    explicit MapWatcher(const QByteArray &display) : x(display.constData())
-    {
-        if (!x.isOpen())
-            return;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_generic_error_t *error = xcb_request_check(x.connection,
-            xcb_change_window_attributes_checked(x.connection, x.root(), XCB_CW_EVENT_MASK, &mask));
-        watching = !error;
-        std::free(error);
-    }
-
-    bool isWatching() const { return watching; }
-
-    int maps()
-    {
-        x.sync();
-        while (xcb_generic_event_t *event = xcb_poll_for_event(x.connection)) {
-            if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY)
-                ++mapped;
-            std::free(event);
-        }
-        return mapped;
-    }
-
-private:
-    TestSupport::XConnection x;
-    bool watching = false;
-    int mapped = 0;
-};
-
-} // namespace
-
 class TestModes : public QObject
 {
     Q_OBJECT
@@ -64,7 +22,7 @@ private slots:
 
 private:
     QProcessEnvironment environment() const;
-    bool startSaver(QProcess &saver, const QTemporaryDir &dir, const QStringList &arguments);
+    bool startSaver(TestSupport::SaverProcess &saver, const QStringList &arguments);
     QString xdotool(const QStringList &arguments)
     {
         return TestSupport::xdotool(arguments, environment());
@@ -97,16 +55,12 @@ QProcessEnvironment TestModes::environment() const
     return environment;
 }
 
-bool TestModes::startSaver(QProcess &saver, const QTemporaryDir &dir, const QStringList &arguments)
+bool TestModes::startSaver(TestSupport::SaverProcess &saver, const QStringList &arguments)
 {
-    const QString exe = TestSupport::copySaver(dir.path());
-    if (exe.isEmpty())
+    if (saver.copy.isEmpty())
         return false;
-    saver.setProcessEnvironment(environment());
-    saver.setWorkingDirectory(dir.path());
-    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    saver.start(exe, arguments);
-    return saver.waitForStarted();
+    saver.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    return saver.start(arguments, environment());
 }
 
 // The first mapped window of the saver, or an empty string when it has none after 20 s.
@@ -128,22 +82,22 @@ void TestModes::fullScreenEndsOnKey()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    MapWatcher watcher(server.name().toLocal8Bit());
-    QVERIFY(watcher.isWatching());
-    QProcess saver;
-    QVERIFY(startSaver(saver, dir, {"/s"}));
+    TestSupport::XConnection x(server.name().toLocal8Bit().constData());
+    QVERIFY(x.watchTopLevelMaps());
+    TestSupport::SaverProcess saver(TestSupport::copySaver(dir.path()));
+    QVERIFY(startSaver(saver, {"/s"}));
 
-    const QString window = visibleWindowOf(saver);
+    const QString window = visibleWindowOf(saver.process);
     QVERIFY2(!window.isEmpty(), "the full-screen window did not appear");
     QCOMPARE(xdotool({"getwindowgeometry", "--shell", window}).split('\n').mid(1, 4),
         QStringList({"X=0", "Y=0", "WIDTH=1024", "HEIGHT=768"}));
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", "a"});
 
-    QVERIFY(TestSupport::waitForEnd(saver));
-    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(saver.exitCode(), 0);
-    QVERIFY(watcher.maps() >= 1);
+    QVERIFY(TestSupport::waitForEnd(saver.process));
+    QCOMPARE(saver.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(saver.process.exitCode(), 0);
+    QVERIFY(x.takeMappedTopLevels().size() >= 1);
 }
 
 void TestModes::aboutEndsOnEscape_data()
@@ -160,18 +114,18 @@ void TestModes::aboutEndsOnEscape()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QProcess saver;
-    QVERIFY(startSaver(saver, dir, arguments));
+    TestSupport::SaverProcess saver(TestSupport::copySaver(dir.path()));
+    QVERIFY(startSaver(saver, arguments));
 
-    const QString window = visibleWindowOf(saver);
+    const QString window = visibleWindowOf(saver.process);
     QVERIFY2(!window.isEmpty(), "the about dialog did not appear");
     QCOMPARE(xdotool({"getwindowname", window}), QStringLiteral("Tolvek Qt"));
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", "Escape"});
 
-    QVERIFY(TestSupport::waitForEnd(saver));
-    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(saver.exitCode(), 0);
+    QVERIFY(TestSupport::waitForEnd(saver.process));
+    QCOMPARE(saver.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(saver.process.exitCode(), 0);
 }
 
 void TestModes::previewWithoutPaneEnds_data()
@@ -188,20 +142,16 @@ void TestModes::previewWithoutPaneEnds()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    MapWatcher watcher(server.name().toLocal8Bit());
-    QVERIFY(watcher.isWatching());
-    QProcess saver;
-    QVERIFY(startSaver(saver, dir, arguments));
+    TestSupport::XConnection x(server.name().toLocal8Bit().constData());
+    QVERIFY(x.watchTopLevelMaps());
+    TestSupport::SaverProcess saver(TestSupport::copySaver(dir.path()));
+    QVERIFY(startSaver(saver, arguments));
 
-    const bool ended = TestSupport::waitForEnd(saver);
-    if (!ended) {
-        saver.kill();
-        saver.waitForFinished();
-    }
+    const bool ended = TestSupport::waitForEnd(saver.process);
     QVERIFY2(ended, "the preview kept running without a pane");
-    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(saver.exitCode(), 1);
-    QCOMPARE(watcher.maps(), 0);
+    QCOMPARE(saver.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(saver.process.exitCode(), 1);
+    QCOMPARE(int(x.takeMappedTopLevels().size()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestModes)

@@ -6,9 +6,12 @@
 // later QEventLoop::exec() return at once; so this test waits only with QTRY_* and qWait,
 // which process events without a loop of their own, and never with QSignalSpy::wait().
 
+#include "eventwatch.h"
 #include "platform/platform.h"
+#include "previewpane.h"
 #include "saver/tolvek2.h"
 #include "testsupport.h"
+#include "xcbevents.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -19,19 +22,20 @@
 #include <QWindow>
 #include <QtTest>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <xcb/xcb.h>
 
+using TestSupport::endDeadline;
+using TestSupport::Event;
+using TestSupport::EventCounter;
+using TestSupport::SaverProcess;
+using TestSupport::startDeadline;
+using TestSupport::verifyEnds;
+
 namespace {
 
-const int paneWidth = 152;
-const int paneHeight = 112;
-// For what should happen within about a second once its cause is there.
-const int endDeadline = 10000;
-// For a saver that first has to start.
-const int startDeadline = 20000;
+const int paneWidth = TestSupport::previewPaneWidth;
+const int paneHeight = TestSupport::previewPaneHeight;
 
 // The test's own view of the X server, with what the preview tests ask of it.
 class XServer : public TestSupport::XWindows
@@ -62,18 +66,6 @@ public:
         xcb_map_window(connection, window);
         sync();
         return window;
-    }
-
-    // The windows mapped on the root window since the last call.
-    QVector<xcb_window_t> takeMappedTopLevels()
-    {
-        QVector<xcb_window_t> mapped;
-        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
-            if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY)
-                mapped.append(reinterpret_cast<xcb_map_notify_event_t *>(event)->window);
-            std::free(event);
-        }
-        return mapped;
     }
 };
 
@@ -156,52 +148,6 @@ private:
     QProcess process;
 };
 
-// A saver process started from its own copy, so that its Tolvek.ini lies beside it.
-class SaverProcess
-{
-public:
-    explicit SaverProcess(const QString &copy) : copy(copy) { }
-    ~SaverProcess()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-
-    bool start(const QStringList &arguments, const QString &platform = QString())
-    {
-        if (!platform.isEmpty()) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-            process.setProcessEnvironment(environment);
-        }
-        process.setWorkingDirectory(QFileInfo(copy).absolutePath());
-        process.start(copy, arguments);
-        return process.waitForStarted();
-    }
-
-    QString copy;
-    QProcess process;
-};
-
-bool hasSanitizerReport(const QByteArray &errors)
-{
-    return errors.contains("ERROR: AddressSanitizer") || errors.contains("ERROR: LeakSanitizer")
-        || errors.contains("runtime error:");
-}
-
-// The saver ends by itself within `timeout` ms, normally, with `exitCode` and no report of
-// a sanitizer.
-void verifyEnds(QProcess &process, int exitCode, int timeout)
-{
-    QVERIFY2(TestSupport::waitForEnd(process, timeout), "the saver is still running");
-    const QByteArray errors = process.readAllStandardError();
-    QVERIFY2(!hasSanitizerReport(errors), errors.constData());
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), exitCode);
-}
-
 void writeFlags(const QString &iniFile, const QVariantMap &flags)
 {
     QSettings settings(iniFile, QSettings::IniFormat);
@@ -214,29 +160,6 @@ QByteArray fileContents(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
 }
-
-// Counts events of one type that reach an object.
-class EventCounter : public QObject
-{
-public:
-    EventCounter(QObject *watched, QEvent::Type type) : type(type)
-    {
-        watched->installEventFilter(this);
-    }
-
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == type)
-            ++count;
-        return false;
-    }
-
-private:
-    QEvent::Type type;
-};
 
 // Opens the preview's native-event hook to the test.
 class PreviewProbe : public Tolvek2
@@ -273,53 +196,7 @@ bool fire(QTimer *timer)
     return QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
 }
 
-// An X event as Qt hands it to nativeEvent(): 32 bytes, here a DestroyNotify, an UnmapNotify
-// or a ConfigureNotify for `window`.
-QByteArray xcbEvent(uint8_t responseType, xcb_window_t window)
-{
-    QByteArray bytes(32, '\0');
-    if ((responseType & ~0x80) == XCB_CONFIGURE_NOTIFY) {
-        xcb_configure_notify_event_t event {};
-        event.response_type = responseType;
-        event.event = window;
-        event.window = window;
-        std::memcpy(bytes.data(), &event, sizeof event);
-    } else {
-        // DestroyNotify and UnmapNotify share this layout up to the window field.
-        xcb_destroy_notify_event_t event {};
-        event.response_type = responseType;
-        event.event = window;
-        event.window = window;
-        std::memcpy(bytes.data(), &event, sizeof event);
-    }
-    return bytes;
-}
-
-enum class Event { Null, DestroyOwn, DestroyOther, DestroyOwnSent, UnmapOwn, ConfigureOwn };
-
-QByteArray eventBytes(Event kind, xcb_window_t own)
-{
-    switch (kind) {
-    case Event::Null:
-        return QByteArray();
-    case Event::DestroyOwn:
-        return xcbEvent(XCB_DESTROY_NOTIFY, own);
-    case Event::DestroyOther:
-        return xcbEvent(XCB_DESTROY_NOTIFY, own + 1);
-    case Event::DestroyOwnSent:
-        return xcbEvent(XCB_DESTROY_NOTIFY | 0x80, own);
-    case Event::UnmapOwn:
-        return xcbEvent(XCB_UNMAP_NOTIFY, own);
-    case Event::ConfigureOwn:
-        return xcbEvent(XCB_CONFIGURE_NOTIFY, own);
-    }
-    return QByteArray();
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Platform::Message)
-Q_DECLARE_METATYPE(Event)
 
 class tst_Preview : public QObject
 {
@@ -337,8 +214,6 @@ private slots:
     void paneWrapperGoesWithPreview();
     void nativeMessageRule_data();
     void nativeMessageRule();
-    void translate_data();
-    void translate();
     void nativeEvent_data();
     void nativeEvent();
     void poll_data();
@@ -386,17 +261,10 @@ void tst_Preview::cleanup()
 void tst_Preview::metaObject()
 {
     const QMetaObject &preview = Tolvek2::staticMetaObject;
-    QCOMPARE(preview.className(), "Tolvek2");
-    QCOMPARE(preview.superClass(), &QtMovar::staticMetaObject);
-    // One method of its own, the poll slot, after the bases' methods.
-    QCOMPARE(preview.methodCount() - preview.methodOffset(), 1);
-    const QMetaMethod own = preview.method(preview.methodOffset());
-    QCOMPARE(own.methodSignature(), QByteArray("slotTimer()"));
-    QCOMPARE(own.methodType(), QMetaMethod::Slot);
-    QCOMPARE(own.access(), QMetaMethod::Private);
-    QCOMPARE(preview.propertyCount(), preview.propertyOffset());
-    QCOMPARE(preview.enumeratorCount(), preview.enumeratorOffset());
-    QCOMPARE(preview.classInfoCount(), preview.classInfoOffset());
+    // One method of its own, the poll slot.
+    TestSupport::verifyOwnSlotTimerOnly(preview, "Tolvek2", &QtMovar::staticMetaObject);
+    if (QTest::currentTestFailed())
+        return;
 
     // The canvas base's slot of the same name keeps its own, lower index.
     const int baseSlot = QtWidget::staticMetaObject.indexOfMethod("slotTimer()");
@@ -496,44 +364,6 @@ void tst_Preview::nativeMessageRule()
     QCOMPARE(closes.count, handled ? 1 : 0);
 }
 
-void tst_Preview::translate_data()
-{
-    QTest::addColumn<QByteArray>("eventType");
-    QTest::addColumn<Event>("event");
-    QTest::addColumn<Platform::Message>("message");
-
-    const QByteArray xcb("xcb_generic_event_t");
-    QTest::newRow("null pointer") << xcb << Event::Null << Platform::Message::None;
-    QTest::newRow("destroy of own window")
-        << xcb << Event::DestroyOwn << Platform::Message::Destroy;
-    QTest::newRow("destroy of own window, sent")
-        << xcb << Event::DestroyOwnSent << Platform::Message::Destroy;
-    QTest::newRow("destroy of another window")
-        << xcb << Event::DestroyOther << Platform::Message::Other;
-    QTest::newRow("unmap of own window") << xcb << Event::UnmapOwn << Platform::Message::Other;
-    QTest::newRow("configure of own window")
-        << xcb << Event::ConfigureOwn << Platform::Message::Other;
-    // The bytes would read as a DestroyNotify; a message of another type is never read so.
-    QTest::newRow("windows message")
-        << QByteArray("windows_generic_MSG") << Event::DestroyOwn << Platform::Message::Other;
-    QTest::newRow("unknown type") << QByteArray("mac_generic_NSEvent") << Event::DestroyOwn
-                                  << Platform::Message::Other;
-    QTest::newRow("windows type, null pointer")
-        << QByteArray("windows_generic_MSG") << Event::Null << Platform::Message::None;
-}
-
-void tst_Preview::translate()
-{
-    QFETCH(QByteArray, eventType);
-    QFETCH(Event, event);
-    QFETCH(Platform::Message, message);
-
-    const xcb_window_t own = 0x00a00007;
-    const QByteArray bytes = eventBytes(event, own);
-    const void *pointer = bytes.isNull() ? nullptr : bytes.constData();
-    QCOMPARE(Platform::translate(eventType.constData(), pointer, own), message);
-}
-
 void tst_Preview::nativeEvent_data()
 {
     QTest::addColumn<QByteArray>("eventType");
@@ -559,7 +389,7 @@ void tst_Preview::nativeEvent()
     QVERIFY(pane);
     PreviewProbe preview(handleOf(pane.get()));
     EventCounter closes(&preview, QEvent::Close);
-    QByteArray bytes = eventBytes(event, xcb_window_t(preview.winId()));
+    QByteArray bytes = TestSupport::eventBytes(event, xcb_window_t(preview.winId()));
     void *pointer = bytes.isNull() ? nullptr : bytes.data();
     const long untouched = 0x5a5a5a5a;
     long result = untouched;
@@ -870,24 +700,19 @@ void tst_Preview::badHandle()
     const quint32 pid = quint32(saver.process.processId());
 
     // Every window mapped meanwhile on this display is looked at while it still exists.
-    QVector<xcb_window_t> mappedBySaver;
+    std::vector<xcb_window_t> mappedBySaver;
     QElapsedTimer timer;
     timer.start();
     while (saver.process.state() != QProcess::NotRunning && timer.elapsed() < startDeadline) {
-        for (xcb_window_t window : x.takeMappedTopLevels()) {
-            if (x.pidOf(window) == pid)
-                mappedBySaver.append(window);
-        }
+        for (xcb_window_t window : x.takeMapsOf(pid))
+            mappedBySaver.push_back(window);
         saver.process.waitForFinished(5);
     }
-    x.sync();
-    for (xcb_window_t window : x.takeMappedTopLevels()) {
-        if (x.pidOf(window) == pid)
-            mappedBySaver.append(window);
-    }
+    for (xcb_window_t window : x.takeMapsOf(pid))
+        mappedBySaver.push_back(window);
 
     verifyEnds(saver.process, 1, endDeadline);
-    QVERIFY2(mappedBySaver.isEmpty(), "the preview mapped a window of its own");
+    QVERIFY2(mappedBySaver.empty(), "the preview mapped a window of its own");
     // Movar2 was written true and false again, as for any preview.
     QVERIFY(QFile::exists(TestSupport::iniPath(dir.path())));
     QVERIFY(!TestSupport::readFlag(dir.path(), "Movar2"));

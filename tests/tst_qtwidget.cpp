@@ -1,7 +1,9 @@
 // The canvas base: window flags, the image that follows the widget's size, the frame timer
 // that steps the animation, and closing.
 
+#include "eventwatch.h"
 #include "saver/qtwidget.h"
+#include "testsupport.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -50,34 +52,6 @@ private:
     int inHandler = 0;
 };
 
-// Counts the events of one type that reach `target`.
-class EventCounter : public QObject
-{
-public:
-    EventCounter(QObject *target, QEvent::Type type) : type(type)
-    {
-        target->installEventFilter(this);
-    }
-
-    int count = 0;
-    int withButtons = 0; // mouse events that came with a button held
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == type) {
-            ++count;
-            if (type == QEvent::MouseMove
-                && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton)
-                ++withButtons;
-        }
-        return false;
-    }
-
-private:
-    QEvent::Type type;
-};
-
 // Left half red, right half blue.
 QImage halves(const QSize &size)
 {
@@ -100,13 +74,13 @@ QImage pattern(const QSize &size)
     return image;
 }
 
-// Generous: the machines are shared, and the sanitizer builds are slow.
-const int deadline = 20000;
+using TestSupport::EventCounter;
+using TestSupport::startDeadline;
 
 bool showAndWait(QWidget *window)
 {
     window->show();
-    return QTest::qWaitForWindowExposed(window, deadline);
+    return QTest::qWaitForWindowExposed(window, startDeadline);
 }
 
 } // namespace
@@ -219,16 +193,9 @@ void TestQtWidget::topLevelCanvasCloses()
 void TestQtWidget::metaObject()
 {
     const QMetaObject &meta = QtWidget::staticMetaObject;
-    QCOMPARE(meta.className(), "QtWidget");
-    QCOMPARE(meta.superClass(), &QWidget::staticMetaObject);
-    QCOMPARE(meta.methodCount() - meta.methodOffset(), 1);
-    const QMetaMethod slot = meta.method(meta.methodOffset());
-    QCOMPARE(slot.methodSignature(), QByteArray("slotTimer()"));
-    QCOMPARE(slot.methodType(), QMetaMethod::Slot);
-    QCOMPARE(slot.access(), QMetaMethod::Private);
-    QCOMPARE(meta.propertyCount(), meta.propertyOffset());
-    QCOMPARE(meta.enumeratorCount(), meta.enumeratorOffset());
-    QCOMPARE(meta.classInfoCount(), meta.classInfoOffset());
+    TestSupport::verifyOwnSlotTimerOnly(meta, "QtWidget", &QWidget::staticMetaObject);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(meta.constructorCount(), 0);
 
     Canvas canvas;
@@ -360,7 +327,7 @@ void TestQtWidget::emptySize()
     QVERIFY(showAndWait(child ? &window : static_cast<QWidget *>(canvas)));
     QImage *const image = canvas->getImage();
     QSignalSpy timeouts(canvas->frameTimer(), &QTimer::timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(canvas->advances > 0, deadline);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->advances > 0, startDeadline);
 
     canvas->resize(empty);
     QCOMPARE(canvas->size(), empty);
@@ -374,7 +341,7 @@ void TestQtWidget::emptySize()
     EventCounter paints(canvas, QEvent::Paint);
     const int advances = canvas->advances;
     const int seen = timeouts.count();
-    QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= seen + 20, deadline);
+    QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= seen + 20, startDeadline);
     QCOMPARE(canvas->advances, advances);
     QCOMPARE(paints.count, 0);
     QImage target(50, 50, QImage::Format_RGB32);
@@ -390,8 +357,8 @@ void TestQtWidget::emptySize()
     QCOMPARE(image->size(), QSize(320, 240));
     QCOMPARE(image->format(), QImage::Format_RGB32);
     QVERIFY(image->isDetached());
-    QTRY_VERIFY_WITH_TIMEOUT(canvas->advances > advances, deadline);
-    QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, deadline);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->advances > advances, startDeadline);
+    QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, startDeadline);
     QCOMPARE(canvas->strayAdvances, 0);
 }
 
@@ -438,7 +405,7 @@ void TestQtWidget::oneAdvancePerTimeout()
 
     QSignalSpy timeouts(canvas.frameTimer(), &QTimer::timeout);
     const int before = canvas.advances;
-    QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= 50, deadline);
+    QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= 50, startDeadline);
     QCOMPARE(canvas.advances - before, timeouts.count());
     QCOMPARE(canvas.strayAdvances, 0);
 }
@@ -461,9 +428,9 @@ void TestQtWidget::eachTimeoutIsFollowedByRepaint()
         const int advances = canvas.advances;
         const int painted = paints.count;
         timer->start();
-        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), deadline);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), startDeadline);
         QCOMPARE(canvas.advances, advances + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(paints.count > painted, deadline);
+        QTRY_VERIFY_WITH_TIMEOUT(paints.count > painted, startDeadline);
         QCOMPARE(canvas.advances, advances + 1);
     }
 }
@@ -513,7 +480,7 @@ void TestQtWidget::closingOneWindowEndsLoop()
     QTimer safety; // ends a loop that the close failed to end
     safety.setSingleShot(true);
     connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    safety.start(deadline);
+    safety.start(startDeadline);
 
     QCOMPARE(QApplication::exec(), 0);
     for (int i = 0; i < 3; ++i)

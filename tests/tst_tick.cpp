@@ -293,7 +293,7 @@ void TestTick::emptyCanvas()
         QCOMPARE(runnable->from, runnable->to);
 
     const QVector<int> r = Sand::draws(7, 1);
-    canvas.childLog.clear();
+    canvas.clearChildLog();
     canvas.tick(k);
     QCOMPARE(canvas.picture(), QStringList({"..a.", "#..."}));
     QVERIFY(canvas.grains.isEmpty());
@@ -318,7 +318,7 @@ void TestTick::restAtTopStillMovesEveryGrain()
     // Moves: 3 draws for grain 0 (steps, column, colour), 1 for each other; then the restart.
     const int moveDraws = 3 + 4;
     const QVector<int> r = Sand::draws(555, moveDraws + 5 * 3 + 1);
-    canvas.childLog.clear();
+    canvas.clearChildLog();
     canvas.tick(4);
 
     for (const QPointer<QvMovar> &grain : old)
@@ -344,7 +344,7 @@ void TestTick::severalReportsOneRestart()
     for (int i = 0; i < 6; ++i)
         canvas.addGrain(i, 0, Sand::colors[i]);
     const QVector<int> r = Sand::draws(4711, 6 * 3 + 6 * 3 + 1);
-    canvas.childLog.clear();
+    canvas.clearChildLog();
     canvas.tick(k);
     QCOMPARE(canvas.childrenAdded(), 1 + 6);
     verifyScatterFrom(canvas, r, 6 * 3);
@@ -356,13 +356,13 @@ void TestTick::poolOnlyDuringTick()
     TestCanvas canvas(3);
     addThreeGrains(canvas);
     QCOMPARE(canvas.poolChildren(), 0);
-    canvas.childLog.clear();
+    canvas.clearChildLog();
     canvas.tick(4);
     // One child came and went: the pool.
-    QCOMPARE(canvas.childLog.size(), 2);
-    QVERIFY(canvas.childLog.at(0).added);
-    QVERIFY(!canvas.childLog.at(1).added);
-    QCOMPARE(canvas.childLog.at(1).child, canvas.childLog.at(0).child);
+    QCOMPARE(canvas.childLog().size(), 2);
+    QVERIFY(canvas.childLog().at(0).added);
+    QVERIFY(!canvas.childLog().at(1).added);
+    QCOMPARE(canvas.childLog().at(1).child, canvas.childLog().at(0).child);
     QCOMPARE(canvas.poolChildren(), 0);
     QVERIFY(canvas.findChildren<QThreadPool *>().isEmpty());
 
@@ -371,15 +371,15 @@ void TestTick::poolOnlyDuringTick()
     resting.setBlack(3, 1);
     for (int i = 0; i < 3; ++i)
         resting.addGrain(i, 0, Sand::colors[i]);
-    resting.childLog.clear();
+    resting.clearChildLog();
     resting.tick(4);
-    const QVector<Sand::ChildLog> &log = resting.childLog;
+    const QList<TestSupport::ChildWatch::Entry> &log = resting.childLog();
     QCOMPARE(log.size(), 1 + 3 + 3 + 1);
     QObject *pool = log.first().child;
     QVERIFY(log.first().added);
     for (int i = 1; i < log.size() - 1; ++i) {
         QVERIFY(log.at(i).child != pool);
-        QCOMPARE(log.at(i).poolChildren, 1);
+        QCOMPARE(resting.poolChildrenAt.at(i), 1);
     }
     QCOMPARE(log.last().child, pool);
     QVERIFY(!log.last().added);

@@ -8,6 +8,7 @@
 // own and its server; DISPLAY, one screen; TOLVEK_MULTI_DISPLAY, the three-screen display.
 // Without TOLVEK_WINE every test is skipped.
 
+#include "previewpane.h"
 #include "testsupport.h"
 
 #include <QDeadlineTimer>
@@ -20,12 +21,12 @@
 
 #include <algorithm>
 
+using TestSupport::endDeadline;
+
 namespace {
 
 // For a Wine process that first has to start, on a loaded machine.
 const int startDeadline = 120000;
-// For what should happen within about a second once its cause is there.
-const int endDeadline = 10000;
 // For a host to run one whole case by itself.
 const int hostDeadline = 240000;
 // For the saver to end, and its host after it, once the input that ends it is sent.
@@ -246,6 +247,8 @@ void tst_Wine::initTestCase()
         "TOLVEK_WINE_SAVER names no folder with winhost.exe");
     QVERIFY2(!m_display.isEmpty(), "no DISPLAY");
     QVERIFY2(!m_multiDisplay.isEmpty(), "no three-screen display (TOLVEK_MULTI_DISPLAY)");
+    QVERIFY2(!TestSupport::multiScreens().isEmpty(),
+        "no screens of the three-screen display (TOLVEK_MULTI_SCREENS)");
     QVERIFY2(!qEnvironmentVariableIsEmpty("WINEPREFIX"), "no WINEPREFIX of the run's own");
     QVERIFY2(
         !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is needed");
@@ -312,7 +315,7 @@ void tst_Wine::preview()
     QVERIFY2(host.finish(), host.transcript());
     // The preview is the pane's child at (0, 0) with the pane's client size.
     const QRect pane = parseRect(host.value(QStringLiteral("pane")));
-    QCOMPARE(pane, QRect(0, 0, 152, 112));
+    QCOMPARE(pane, QRect(0, 0, TestSupport::previewPaneWidth, TestSupport::previewPaneHeight));
     QCOMPARE(parseRect(host.value(QStringLiteral("preview"))), pane);
     QCOMPARE(host.value(QStringLiteral("movar2-running")), QStringLiteral("1"));
     QCOMPARE(host.value(QStringLiteral("exit")), QStringLiteral("0"));

@@ -113,17 +113,25 @@ public:
 
     bool isViewable(xcb_window_t window) { return mapState(window) == XCB_MAP_STATE_VIEWABLE; }
 
+    // The atom of `name`; XCB_ATOM_NONE when the server gives none.
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
     // _NET_WM_PID of `window`, which Qt sets on every window it makes; 0 when there is none.
     uint32_t pidOf(xcb_window_t window)
     {
-        const char name[] = "_NET_WM_PID";
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        if (!atom)
+        if (pidAtom == XCB_ATOM_NONE)
+            pidAtom = atom("_NET_WM_PID");
+        if (pidAtom == XCB_ATOM_NONE)
             return 0;
         xcb_get_property_reply_t *property = xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        std::free(atom);
+            xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         uint32_t pid = 0;
         if (property && xcb_get_property_value_length(property) == 4)
             std::memcpy(&pid, xcb_get_property_value(property), 4);
@@ -134,11 +142,38 @@ public:
     // From now on the connection hears of every window mapped on the root window.
     bool watchTopLevelMaps()
     {
+        if (!isOpen())
+            return false;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_generic_error_t *error = xcb_request_check(connection,
             xcb_change_window_attributes_checked(connection, root(), XCB_CW_EVENT_MASK, &mask));
         std::free(error);
         return !error;
+    }
+
+    // After watchTopLevelMaps(): the windows mapped on the root window since the last call,
+    // up to now (a round trip first). Other events are dropped.
+    std::vector<xcb_window_t> takeMappedTopLevels()
+    {
+        sync();
+        std::vector<xcb_window_t> mapped;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY)
+                mapped.push_back(reinterpret_cast<xcb_map_notify_event_t *>(event)->window);
+            std::free(event);
+        }
+        return mapped;
+    }
+
+    // The same, for the windows of process `pid` alone (one already destroyed has no pid).
+    std::vector<xcb_window_t> takeMapsOf(uint32_t pid)
+    {
+        std::vector<xcb_window_t> mapped;
+        for (const xcb_window_t window : takeMappedTopLevels()) {
+            if (pidOf(window) == pid)
+                mapped.push_back(window);
+        }
+        return mapped;
     }
 
     // What the root window shows in the rectangle, as 0x00RRGGBB values row by row; empty
@@ -197,6 +232,8 @@ public:
     xcb_connection_t *const connection;
 
 private:
+    xcb_atom_t pidAtom = XCB_ATOM_NONE;
+
     template<typename Request>
     unsigned int sendXfixes(uint8_t minor, Request *request)
     {

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include "../previewpane.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -231,7 +233,8 @@ int preview(const std::wstring &scr, const std::wstring &action)
 {
     DeleteFileW(iniPath(scr).c_str());
     HWND host = makeWindow(nullptr, 50, 50, 400, 300);
-    HWND pane = makeWindow(host, 20, 30, 152, 112);
+    HWND pane
+        = makeWindow(host, 20, 30, TestSupport::previewPaneWidth, TestSupport::previewPaneHeight);
     check(host && pane, "the host makes its pane");
     pump(200);
     RECT client;
