@@ -16,8 +16,8 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -25,15 +25,32 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using TestSupport::startDeadline;
+
 namespace {
 
 // Divisible by 2 and by 1.5, so a scaled preview can fill it exactly.
 const int paneWidth = 150;
 const int paneHeight = 108;
-// For a saver that first has to start, or to end once its cause is there.
-const int deadline = 20000;
 // Long enough for two polls of a preview, or for a signal to have done its work.
 const int runOn = 2500;
+// How a preview ends that was given a window it cannot live in.
+const int refusedExitCode = 1;
+
+// The command lines of the three modes; "PANE" stands for a pane that the test makes, and
+// "ROOT" for the root window.
+const QStringList full {"/s"};
+const QStringList about {"/c"};
+const QStringList preview {"/p", "PANE"};
+
+// Runs a step that checks with QVERIFY and QCOMPARE, and leaves the test function when the
+// step failed.
+#define STEP(step)                                                                                 \
+    do {                                                                                           \
+        step;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
 
 // The test's own view of its X server, with what these cases ask of it.
 class XServer : public TestSupport::XWindows
@@ -61,30 +78,7 @@ public:
         xcb_destroy_window(connection, window);
         sync();
     }
-
-    // The top-level windows of process `pid` mapped since the last call.
-    QVector<xcb_window_t> takeMapsOf(quint32 pid)
-    {
-        sync();
-        QVector<xcb_window_t> mapped;
-        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
-            if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY) {
-                const xcb_window_t window
-                    = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
-                if (pidOf(window) == pid)
-                    mapped.append(window);
-            }
-            std::free(event);
-        }
-        return mapped;
-    }
 };
-
-bool hasSanitizerReport(const QByteArray &errors)
-{
-    return errors.contains("ERROR: AddressSanitizer") || errors.contains("ERROR: LeakSanitizer")
-        || errors.contains("runtime error:");
-}
 
 // What lies at `path`, so that a change of it shows: its type, inode and device number, and
 // for a link, the target and what lies there.
@@ -159,10 +153,45 @@ enum class Next {
     PreviewCloses, // it closes itself at its first poll: a flag was left true
 };
 
+// How a row ends a saver that runs on.
+enum class Stop {
+    Sigterm,
+    DestroyPane, // the host destroys the preview's pane
+};
+
+// How the saver ended.
+enum class Ending {
+    Clean, // by itself, with exit code 0
+    Killed,
+};
+
+// One saver run: its folder and copy, the pane it may live in, the process, and what it has
+// written to standard error so far.
+struct Run
+{
+    QTemporaryDir dir;
+    QString exe;
+    QString flag;
+    std::unique_ptr<XServer> x;
+    xcb_window_t pane = 0;
+    std::unique_ptr<TestSupport::SaverProcess> saver;
+    QByteArray errors;
+    quint32 pid = 0;
+
+    bool ended() const { return !saver->isRunning(); }
+    const QByteArray &errorsSoFar()
+    {
+        errors += saver->process.readAllStandardError();
+        return errors;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(Next)
+Q_DECLARE_METATYPE(Stop)
+Q_DECLARE_METATYPE(Ending)
 
 class TestRobustness : public QObject
 {
@@ -171,17 +200,47 @@ class TestRobustness : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void endsCleanly_data();
-    void endsCleanly();
+    void init();
+    void cleanup();
+
+    // Stop requests end the loop the ordinary way: windows destroyed, flag cleared, exit 0.
+    void stopSignals_data();
+    void stopSignals();
+    void ignoredSignals_data();
+    void ignoredSignals();
+    void oddSettingsPaths_data();
+    void oddSettingsPaths();
+    void refusedPanes_data();
+    void refusedPanes();
+    void scaleFactors_data();
+    void scaleFactors();
 
 private:
     QProcessEnvironment environment(const QString &extra) const;
     // Prepares `setup` at the settings path in `dir`; false with `skip` set when this
     // machine cannot make it.
     bool prepare(Setup setup, const QString &dir, QString *skip);
-    bool previewRunsAfter(const QTemporaryDir &dir, const QString &exe, Next next);
+
+    // Starts the saver of the run with `arguments`, in which "PANE" and "ROOT" stand for those
+    // windows; `extra` is a VARIABLE=value for its environment, `ignored` a signal that it
+    // starts with ignored.
+    void start(QStringList arguments, const QString &extra = QString(), int ignored = 0);
+    // The saver shows its window, in its pane when it has one, and runs on.
+    void verifyShown();
+    // Both: the saver started and shows its window.
+    void startShown(const QStringList &arguments, const QString &extra = QString(), int ignored = 0)
+    {
+        STEP(start(arguments, extra, ignored));
+        verifyShown();
+    }
+    bool flag() const { return TestSupport::readFlag(run->dir.path(), run->flag); }
+    void send(int signal) { QCOMPARE(::kill(pid_t(run->pid), signal), 0); }
+    void stop(Stop how);
+    void verifyEnd(Ending ending);
+    void verifyPreviewAfter(Next next);
 
     TestSupport::PrivateDisplay server;
+    std::unique_ptr<Run> run;
     int socketFd = -1;
 };
 
@@ -201,6 +260,23 @@ void TestRobustness::initTestCase()
 void TestRobustness::cleanupTestCase()
 {
     server.stop();
+}
+
+void TestRobustness::init()
+{
+    run.reset(new Run);
+    QVERIFY(run->dir.isValid());
+    run->exe = TestSupport::copySaver(run->dir.path());
+    QVERIFY(!run->exe.isEmpty());
+}
+
+void TestRobustness::cleanup()
+{
+    run.reset();
+    if (socketFd != -1) {
+        ::close(socketFd);
+        socketFd = -1;
+    }
 }
 
 QProcessEnvironment TestRobustness::environment(const QString &extra) const
@@ -264,107 +340,181 @@ bool TestRobustness::prepare(Setup setup, const QString &dir, QString *skip)
     return false;
 }
 
-void TestRobustness::endsCleanly_data()
+void TestRobustness::start(QStringList arguments, const QString &extra, int ignored)
 {
-    QTest::addColumn<QStringList>("arguments"); // "PANE" and "ROOT" stand for those windows
-    QTest::addColumn<QString>("extraEnvironment");
-    QTest::addColumn<Setup>("setup");
-    QTest::addColumn<int>("ignored"); // a signal ignored from the start, then sent: no effect
-    QTest::addColumn<int>("stop"); // the signal that ends it; 0: the pane is destroyed
-    QTest::addColumn<int>("exitCode"); // -1: killed
-    QTest::addColumn<Next>("next");
+    run->x.reset(new XServer(server.name()));
+    XServer &x = *run->x;
+    QVERIFY(x.isOpen());
+    QVERIFY(x.watchTopLevelMaps());
+    if (arguments.contains(QStringLiteral("PANE")))
+        run->pane = x.createPane();
+    arguments.replaceInStrings(QStringLiteral("PANE"), QString::number(run->pane));
+    arguments.replaceInStrings(QStringLiteral("ROOT"), QString::number(x.root()));
+    run->flag = flagOf(arguments);
 
-    const QStringList full {"/s"};
-    const QStringList about {"/c"};
-    const QStringList preview {"/p", "PANE"};
-    const Setup none = Setup::None;
-
-    // Stop requests end the loop the ordinary way: windows destroyed, flag cleared, exit 0.
-    QTest::newRow("full screen, SIGTERM, then a preview runs")
-        << full << QString() << none << 0 << SIGTERM << 0 << Next::PreviewRuns;
-    QTest::newRow("full screen, SIGINT")
-        << full << QString() << none << 0 << SIGINT << 0 << Next::Nothing;
-    QTest::newRow("full screen, SIGHUP")
-        << full << QString() << none << 0 << SIGHUP << 0 << Next::Nothing;
-    QTest::newRow("about, SIGTERM, then a preview runs")
-        << about << QString() << none << 0 << SIGTERM << 0 << Next::PreviewRuns;
-    QTest::newRow("about, SIGINT")
-        << about << QString() << none << 0 << SIGINT << 0 << Next::Nothing;
-    QTest::newRow("preview, SIGTERM")
-        << preview << QString() << none << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("preview, SIGHUP")
-        << preview << QString() << none << 0 << SIGHUP << 0 << Next::Nothing;
-    // A signal ignored when the process started stays ignored.
-    QTest::newRow("full screen, SIGHUP ignored from the start")
-        << full << QString() << none << SIGHUP << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("about, SIGINT ignored from the start")
-        << about << QString() << none << SIGINT << SIGTERM << 0 << Next::Nothing;
-    // SIGKILL cannot be caught: the flag stays true, and the next preview closes itself.
-    QTest::newRow("full screen, SIGKILL leaves its flag")
-        << full << QString() << none << 0 << SIGKILL << -1 << Next::PreviewCloses;
-
-    // Odd things at the settings path: never waited on, never replaced, read as false.
-    QTest::newRow("full screen, Tolvek.ini a FIFO")
-        << full << QString() << Setup::Fifo << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("about, Tolvek.ini a FIFO")
-        << about << QString() << Setup::Fifo << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("preview, Tolvek.ini a FIFO, pane destroyed")
-        << preview << QString() << Setup::Fifo << 0 << 0 << 0 << Next::Nothing;
-    QTest::newRow("full screen, Tolvek.ini a device")
-        << full << QString() << Setup::Device << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("preview, Tolvek.ini a device")
-        << preview << QString() << Setup::Device << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("full screen, Tolvek.ini a link to a device")
-        << full << QString() << Setup::DeviceLink << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("about, Tolvek.ini a socket")
-        << about << QString() << Setup::Socket << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("full screen, Tolvek.ini a link to a folder")
-        << full << QString() << Setup::FolderLink << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("full screen, Tolvek.ini.lock a folder")
-        << full << QString() << Setup::LockFolder << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("about, Tolvek.ini.lock a folder")
-        << about << QString() << Setup::LockFolder << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("full screen, Tolvek.ini.lock empty and fresh")
-        << full << QString() << Setup::FreshLock << 0 << SIGTERM << 0 << Next::Nothing;
-    QTest::newRow("preview, Tolvek.ini.lock empty and fresh, pane destroyed")
-        << preview << QString() << Setup::FreshLock << 0 << 0 << 0 << Next::Nothing;
-
-    // The root window is no pane: nothing shown, exit code 1.
-    QTest::newRow("preview in the root window")
-        << QStringList {"/p", "ROOT"} << QString() << none << 0 << 0 << 1 << Next::Nothing;
-
-    // The pane's size is in device pixels: the preview fills it exactly at any scale.
-    QTest::newRow("preview, scale factor 2")
-        << preview << QStringLiteral("QT_SCALE_FACTOR=2") << none << 0 << 0 << 0 << Next::Nothing;
-    QTest::newRow("preview, scale factor 1.5") << preview << QStringLiteral("QT_SCALE_FACTOR=1.5")
-                                               << none << 0 << SIGTERM << 0 << Next::Nothing;
+    run->saver.reset(new TestSupport::SaverProcess(run->exe));
+    {
+        IgnoredSignal ignore(ignored);
+        QVERIFY(run->saver->start(arguments, environment(extra)));
+    }
+    run->pid = quint32(run->saver->process.processId());
 }
 
-void TestRobustness::endsCleanly()
+void TestRobustness::verifyShown()
+{
+    XServer &x = *run->x;
+    if (run->pane) {
+        const xcb_window_t pane = run->pane;
+        QTRY_VERIFY_WITH_TIMEOUT(x.children(pane).size() == 1 || run->ended(), startDeadline);
+        QVERIFY2(!run->ended(), run->errorsSoFar().constData());
+        const xcb_window_t window = x.children(pane).first();
+        QTRY_VERIFY_WITH_TIMEOUT(x.isViewable(window), startDeadline);
+        QCOMPARE(x.geometry(window), QRect(0, 0, paneWidth, paneHeight));
+        // Its polls come and go, and it runs on.
+        QTest::qWait(runOn);
+        QVERIFY(!run->ended());
+        QCOMPARE(x.geometry(window), QRect(0, 0, paneWidth, paneHeight));
+    } else {
+        // Every evaluation of the condition takes the maps since the last one.
+        std::vector<xcb_window_t> mapped;
+        const auto mappedOrEnded = [&] {
+            for (const xcb_window_t window : x.takeMapsOf(run->pid))
+                mapped.push_back(window);
+            return !mapped.empty() || run->ended();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mappedOrEnded(), startDeadline);
+        QVERIFY2(!run->ended(), run->errorsSoFar().constData());
+    }
+}
+
+void TestRobustness::stop(Stop how)
+{
+    if (how == Stop::DestroyPane)
+        run->x->destroy(run->pane);
+    else
+        send(SIGTERM);
+}
+
+void TestRobustness::verifyEnd(Ending ending)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(run->ended(), startDeadline);
+    const QByteArray &errors = run->errorsSoFar();
+    QVERIFY2(!TestSupport::hasSanitizerReport(errors), errors.constData());
+    if (ending == Ending::Killed) {
+        QCOMPARE(run->saver->process.exitStatus(), QProcess::CrashExit);
+    } else {
+        QVERIFY2(run->saver->process.exitStatus() == QProcess::NormalExit, errors.constData());
+        QCOMPARE(run->saver->process.exitCode(), 0);
+    }
+}
+
+void TestRobustness::stopSignals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<Next>("next");
+
+    const Ending clean = Ending::Clean;
+
+    QTest::newRow("full screen, SIGTERM, then a preview runs")
+        << full << SIGTERM << clean << Next::PreviewRuns;
+    QTest::newRow("full screen, SIGINT") << full << SIGINT << clean << Next::Nothing;
+    QTest::newRow("full screen, SIGHUP") << full << SIGHUP << clean << Next::Nothing;
+    QTest::newRow("about, SIGTERM, then a preview runs")
+        << about << SIGTERM << clean << Next::PreviewRuns;
+    QTest::newRow("about, SIGINT") << about << SIGINT << clean << Next::Nothing;
+    QTest::newRow("preview, SIGTERM") << preview << SIGTERM << clean << Next::Nothing;
+    QTest::newRow("preview, SIGHUP") << preview << SIGHUP << clean << Next::Nothing;
+    // SIGKILL cannot be caught: the flag stays true, and the next preview closes itself.
+    QTest::newRow("full screen, SIGKILL leaves its flag")
+        << full << SIGKILL << Ending::Killed << Next::PreviewCloses;
+}
+
+void TestRobustness::stopSignals()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, extraEnvironment);
-    QFETCH(Setup, setup);
-    QFETCH(int, ignored);
-    QFETCH(int, stop);
-    QFETCH(int, exitCode);
+    QFETCH(int, signal);
+    QFETCH(Ending, ending);
     QFETCH(Next, next);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString exe = TestSupport::copySaver(dir.path());
-    QVERIFY(!exe.isEmpty());
-    const QString ini = TestSupport::iniPath(dir.path());
+    STEP(startShown(arguments));
+    QCOMPARE(flag(), true);
+    STEP(send(signal));
+    STEP(verifyEnd(ending));
+    QCOMPARE(flag(), ending == Ending::Killed);
+    if (next != Next::Nothing)
+        verifyPreviewAfter(next);
+}
+
+void TestRobustness::ignoredSignals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("ignored"); // ignored from the start, then sent: no effect
+
+    // A signal ignored when the process started stays ignored.
+    QTest::newRow("full screen, SIGHUP ignored from the start") << full << SIGHUP;
+    QTest::newRow("about, SIGINT ignored from the start") << about << SIGINT;
+}
+
+void TestRobustness::ignoredSignals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, ignored);
+
+    STEP(startShown(arguments, QString(), ignored));
+    QCOMPARE(flag(), true);
+    STEP(send(ignored));
+    QTest::qWait(runOn);
+    QVERIFY2(!run->ended(), "an ignored signal ended the saver");
+    STEP(send(SIGTERM));
+    STEP(verifyEnd(Ending::Clean));
+    QCOMPARE(flag(), false);
+}
+
+void TestRobustness::oddSettingsPaths_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<Stop>("stop");
+
+    const Stop sigterm = Stop::Sigterm;
+
+    // Never waited on, never replaced, read as false.
+    QTest::newRow("full screen, Tolvek.ini a FIFO") << full << Setup::Fifo << sigterm;
+    QTest::newRow("about, Tolvek.ini a FIFO") << about << Setup::Fifo << sigterm;
+    QTest::newRow("preview, Tolvek.ini a FIFO, pane destroyed")
+        << preview << Setup::Fifo << Stop::DestroyPane;
+    QTest::newRow("full screen, Tolvek.ini a device") << full << Setup::Device << sigterm;
+    QTest::newRow("preview, Tolvek.ini a device") << preview << Setup::Device << sigterm;
+    QTest::newRow("full screen, Tolvek.ini a link to a device")
+        << full << Setup::DeviceLink << sigterm;
+    QTest::newRow("about, Tolvek.ini a socket") << about << Setup::Socket << sigterm;
+    QTest::newRow("full screen, Tolvek.ini a link to a folder")
+        << full << Setup::FolderLink << sigterm;
+    QTest::newRow("full screen, Tolvek.ini.lock a folder") << full << Setup::LockFolder << sigterm;
+    QTest::newRow("about, Tolvek.ini.lock a folder") << about << Setup::LockFolder << sigterm;
+    QTest::newRow("full screen, Tolvek.ini.lock empty and fresh")
+        << full << Setup::FreshLock << sigterm;
+    QTest::newRow("preview, Tolvek.ini.lock empty and fresh, pane destroyed")
+        << preview << Setup::FreshLock << Stop::DestroyPane;
+}
+
+void TestRobustness::oddSettingsPaths()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Setup, setup);
+    QFETCH(Stop, stop);
+
+    const QString ini = TestSupport::iniPath(run->dir.path());
     const QString lock = ini + QStringLiteral(".lock");
     QString skip;
-    const bool prepared = prepare(setup, dir.path(), &skip);
+    const bool prepared = prepare(setup, run->dir.path(), &skip);
     if (!skip.isEmpty())
         QSKIP(qPrintable(skip));
     QVERIFY(prepared);
     const QString iniBefore = describe(ini);
     const QString lockBefore = describe(lock);
-    const bool oddFile
-        = setup != Setup::None && setup != Setup::LockFolder && setup != Setup::FreshLock;
     const bool oddLock = setup == Setup::LockFolder || setup == Setup::FreshLock;
     // A fresh lock never goes stale as long as this test keeps touching it.
     QTimer toucher;
@@ -374,142 +524,98 @@ void TestRobustness::endsCleanly()
         toucher.start(2000);
     }
 
-    XServer x(server.name());
-    QVERIFY(x.isOpen());
-    QVERIFY(x.watchTopLevelMaps());
-    const bool inPane = arguments.contains(QStringLiteral("PANE"));
-    const xcb_window_t pane = inPane ? x.createPane() : 0;
-    arguments.replaceInStrings(QStringLiteral("PANE"), QString::number(pane));
-    arguments.replaceInStrings(QStringLiteral("ROOT"), QString::number(x.root()));
-
-    QProcess saver;
-    saver.setProcessEnvironment(environment(extraEnvironment));
-    saver.setWorkingDirectory(dir.path());
-    {
-        IgnoredSignal ignore(ignored);
-        saver.start(exe, arguments);
-        QVERIFY(saver.waitForStarted());
-    }
-    const quint32 pid = quint32(saver.processId());
-    const auto ended = [&saver] { return saver.state() == QProcess::NotRunning; };
-    QByteArray errors;
-    const auto errorsSoFar = [&saver, &errors] {
-        errors += saver.readAllStandardError();
-        return errors;
-    };
-
-    QVector<xcb_window_t> mapped;
-    if (exitCode == 1) {
-        // Refused: ends by itself, and every window mapped meanwhile is seen while it exists.
-        QElapsedTimer timer;
-        timer.start();
-        while (!ended() && timer.elapsed() < deadline) {
-            mapped += x.takeMapsOf(pid);
-            QTest::qWait(5);
-        }
-        mapped += x.takeMapsOf(pid);
-        QVERIFY2(ended(), "the preview did not end by itself");
-        QVERIFY2(mapped.isEmpty(), "the preview mapped a window of its own");
-    } else if (inPane) {
-        QTRY_VERIFY_WITH_TIMEOUT(x.children(pane).size() == 1 || ended(), deadline);
-        QVERIFY2(!ended(), errorsSoFar().constData());
-        const xcb_window_t window = x.children(pane).first();
-        QTRY_VERIFY_WITH_TIMEOUT(x.isViewable(window), deadline);
-        QCOMPARE(x.geometry(window), QRect(0, 0, paneWidth, paneHeight));
-        // Its polls come and go, and it runs on.
-        QTest::qWait(runOn);
-        QVERIFY(!ended());
-        QCOMPARE(x.geometry(window), QRect(0, 0, paneWidth, paneHeight));
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!(mapped += x.takeMapsOf(pid)).isEmpty() || ended(), deadline);
-        QVERIFY2(!ended(), errorsSoFar().constData());
-    }
-
-    const QString flag = flagOf(arguments);
+    STEP(startShown(arguments));
     // A FIFO or a device is never opened by this test either.
-    if (exitCode != 1 && !oddFile)
-        QCOMPARE(TestSupport::readFlag(dir.path(), flag), !oddLock);
+    if (oddLock)
+        QCOMPARE(flag(), false);
+    STEP(this->stop(stop));
+    STEP(verifyEnd(Ending::Clean));
 
-    if (ignored) {
-        QCOMPARE(::kill(pid_t(pid), ignored), 0);
-        QTest::qWait(runOn);
-        QVERIFY2(!ended(), "an ignored signal ended the saver");
-    }
+    // What was at the path is still there, untouched, and no file was made beside it; the
+    // saver said why it left it.
+    QCOMPARE(describe(ini), iniBefore);
+    QCOMPARE(describe(lock), lockBefore);
+    const QByteArray reason = !oddLock ? "Tolvek.ini is not a regular file"
+        : setup == Setup::LockFolder   ? "Tolvek.ini.lock is not a regular file"
+                                       : "Tolvek.ini.lock stays locked";
+    const QByteArray &errors = run->errors;
+    QVERIFY2(errors.contains(reason), errors.constData());
+    QCOMPARE(errors.count(QByteArray("Tolvek: ")), errors.count(reason));
+}
 
-    if (exitCode != 1) {
-        if (stop)
-            QCOMPARE(::kill(pid_t(pid), stop), 0);
-        else
-            x.destroy(pane);
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(ended(), deadline);
-    errorsSoFar();
-    QVERIFY2(!hasSanitizerReport(errors), errors.constData());
-    if (exitCode < 0) {
-        QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
-    } else {
-        QVERIFY2(saver.exitStatus() == QProcess::NormalExit, errors.constData());
-        QCOMPARE(saver.exitCode(), exitCode);
-    }
+void TestRobustness::refusedPanes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
 
-    if (oddFile || oddLock) {
-        // What was at the path is still there, untouched, and no file was made beside it;
-        // the saver said why it left it.
-        QCOMPARE(describe(ini), iniBefore);
-        QCOMPARE(describe(lock), lockBefore);
-        const QByteArray reason = oddFile ? "Tolvek.ini is not a regular file"
-            : setup == Setup::LockFolder  ? "Tolvek.ini.lock is not a regular file"
-                                          : "Tolvek.ini.lock stays locked";
-        QVERIFY2(errors.contains(reason), errors.constData());
-        QCOMPARE(errors.count(QByteArray("Tolvek: ")), errors.count(reason));
-    } else {
-        QCOMPARE(TestSupport::readFlag(dir.path(), flag), exitCode < 0);
-    }
-    if (socketFd != -1) {
-        ::close(socketFd);
-        socketFd = -1;
-    }
+    // The root window is no pane.
+    QTest::newRow("preview in the root window") << QStringList {"/p", "ROOT"};
+}
 
-    if (next != Next::Nothing)
-        QVERIFY(previewRunsAfter(dir, exe, next));
+// Nothing shown, and an end by itself with the refusal's exit code.
+void TestRobustness::refusedPanes()
+{
+    QFETCH(QStringList, arguments);
+
+    STEP(start(arguments));
+    // Every window mapped meanwhile is seen while it exists.
+    std::vector<xcb_window_t> mapped;
+    const auto takeMaps = [this, &mapped] {
+        for (const xcb_window_t window : run->x->takeMapsOf(run->pid))
+            mapped.push_back(window);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!run->ended() && timer.elapsed() < startDeadline) {
+        takeMaps();
+        QTest::qWait(5);
+    }
+    takeMaps();
+    QVERIFY2(run->ended(), "the preview did not end by itself");
+    QVERIFY2(mapped.empty(), "the preview mapped a window of its own");
+    TestSupport::verifyEnds(run->saver->process, refusedExitCode, startDeadline, &run->errors);
+    QVERIFY2(!TestSupport::hasSanitizerReport(run->errors), run->errors.constData());
+    QCOMPARE(flag(), false);
+}
+
+void TestRobustness::scaleFactors_data()
+{
+    QTest::addColumn<QString>("factor");
+    QTest::addColumn<Stop>("stop");
+
+    // The pane's size is in device pixels: the preview fills it exactly at any scale.
+    QTest::newRow("preview, scale factor 2") << QStringLiteral("2") << Stop::DestroyPane;
+    QTest::newRow("preview, scale factor 1.5") << QStringLiteral("1.5") << Stop::Sigterm;
+}
+
+void TestRobustness::scaleFactors()
+{
+    QFETCH(QString, factor);
+    QFETCH(Stop, stop);
+
+    STEP(startShown(preview, QStringLiteral("QT_SCALE_FACTOR=") + factor));
+    QCOMPARE(flag(), true);
+    STEP(this->stop(stop));
+    STEP(verifyEnd(Ending::Clean));
+    QCOMPARE(flag(), false);
 }
 
 // Starts a preview in a fresh pane next to the saver that has ended: it runs on through its
 // polls, or closes itself at its first poll.
-bool TestRobustness::previewRunsAfter(const QTemporaryDir &dir, const QString &exe, Next next)
+void TestRobustness::verifyPreviewAfter(Next next)
 {
     XServer x(server.name());
     const xcb_window_t pane = x.createPane();
-    QProcess preview;
-    preview.setProcessEnvironment(environment(QString()));
-    preview.setWorkingDirectory(dir.path());
-    preview.start(exe, {"/p", QString::number(pane)});
-    if (!preview.waitForStarted())
-        return false;
-    const auto ended = [&preview] { return preview.state() == QProcess::NotRunning; };
-    bool ok = false;
-    [&] {
-        if (next == Next::PreviewCloses) {
-            QTRY_VERIFY_WITH_TIMEOUT(ended(), deadline);
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(x.children(pane).size() == 1 || ended(), deadline);
-            QTest::qWait(2 * runOn);
-            QVERIFY2(!ended(), "the preview closed itself");
-            x.destroy(pane);
-            QTRY_VERIFY_WITH_TIMEOUT(ended(), deadline);
-        }
-        const QByteArray errors = preview.readAllStandardError();
-        QVERIFY2(!hasSanitizerReport(errors), errors.constData());
-        QCOMPARE(preview.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(preview.exitCode(), 0);
-        QVERIFY(!TestSupport::readFlag(dir.path(), QStringLiteral("Movar2")));
-        ok = true;
-    }();
-    if (!ended()) {
-        preview.kill();
-        preview.waitForFinished();
+    TestSupport::SaverProcess preview(run->exe);
+    QVERIFY(preview.start({"/p", QString::number(pane)}, environment(QString())));
+    if (next == Next::PreviewRuns) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            x.children(pane).size() == 1 || !preview.isRunning(), startDeadline);
+        QTest::qWait(2 * runOn);
+        QVERIFY2(preview.isRunning(), "the preview closed itself");
+        x.destroy(pane);
     }
-    return ok;
+    TestSupport::verifyEnds(preview.process, 0, startDeadline);
+    QVERIFY(!TestSupport::readFlag(run->dir.path(), QStringLiteral("Movar2")));
 }
 
 QTEST_GUILESS_MAIN(TestRobustness)
