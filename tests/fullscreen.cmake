@@ -1,14 +1,11 @@
-# Tests of this area are registered here with tolvek_add_test().
+# The full-screen saver: its window in this process, and the real Tolvek.scr "/s" on the
+# three-screen display.
 
-# The run-state flags, in this process and across helper processes.
-tolvek_add_test(NAME tst_flags SOURCES tst_flags.cpp ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+tolvek_add_test(NAME tst_fullscreen SOURCES tst_fullscreen.cpp eventwatch.h
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" WINDOWS)
 
-# The full-screen window in this process.
-tolvek_add_test(NAME tst_fullscreen SOURCES tst_fullscreen.cpp ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    WINDOWS)
-
-# The real saver on the three-screen display. Pointer moves and keys there reach every
-# window on that display, so its tests must not overlap with other users of it.
+# Pointer moves and keys on the three-screen display reach every window on it, so its tests
+# must not overlap with other users of it.
 tolvek_add_test(NAME tst_fullscreenrun SOURCES tst_fullscreenrun.cpp)
 if(TEST tst_fullscreenrun)
     set_tests_properties(tst_fullscreenrun PROPERTIES RESOURCE_LOCK tolvek_multi_display)

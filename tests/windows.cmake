@@ -1,4 +1,5 @@
-# Tests of this area are registered here with tolvek_add_test().
+# The Windows product: its resources, the platform layer and the static Qt's sources as the
+# Windows build gets them, and the real Tolvek.scr under Wine.
 
 # The Windows resources, compiled by MinGW's windres and read back; and the committed icon
 # checked against scripts/make-icon.py.
