@@ -50,7 +50,6 @@ sanitizers=$TOLVEK_ROOT/tests/sanitizers
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$sanitizers/lsan.supp:print_suppressions=0
-export TSAN_OPTIONS=suppressions=$sanitizers/tsan.supp:halt_on_error=1:exitcode=66
 
 # run_suite NAME BUILD [ctest options...]: runs one build's tests.
 run_suite() {
