@@ -9,7 +9,8 @@ namespace {
 
 // QSettings' own: a lock older than this is taken as left behind.
 const int staleLockMs = 30000;
-// QLockFile tries again after 100, 200, 400 ms...: this gives up after about 0.7 s.
+// QLockFile tries again after 100, 200, 400 ms..., the last sleep cut to the time left: this
+// gives up after 0.6 s.
 const int lockWaitMs = 600;
 
 // Something at `path` that is neither nothing nor a regular file (a link is followed).
