@@ -9,6 +9,9 @@ namespace TestSupport {
 const int previewPaneWidth = 152;
 const int previewPaneHeight = 112;
 
+// How a preview ends that has no pane to live in, or a pane that did not take it.
+const int refusedPaneExitCode = 1;
+
 } // namespace TestSupport
 
 #endif // PREVIEWPANE_H

@@ -28,6 +28,7 @@
 using TestSupport::endDeadline;
 using TestSupport::Event;
 using TestSupport::EventCounter;
+using TestSupport::refusedPaneExitCode;
 using TestSupport::SaverProcess;
 using TestSupport::startDeadline;
 using TestSupport::verifyEnds;
@@ -711,7 +712,7 @@ void tst_Preview::badHandle()
     for (xcb_window_t window : x.takeMapsOf(pid))
         mappedBySaver.push_back(window);
 
-    verifyEnds(saver.process, 1, endDeadline);
+    verifyEnds(saver.process, refusedPaneExitCode, endDeadline);
     QVERIFY2(mappedBySaver.empty(), "the preview mapped a window of its own");
     // Movar2 was written true and false again, as for any preview.
     QVERIFY(QFile::exists(TestSupport::iniPath(dir.path())));

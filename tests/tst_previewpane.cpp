@@ -5,6 +5,7 @@
 // show nothing and end the loop with exit code 1, as a preview without a pane does.
 
 #include "fakeplatform.h"
+#include "previewpane.h"
 #include "saver/tolvek2.h"
 
 #include <QCoreApplication>
@@ -14,11 +15,11 @@
 
 namespace {
 
+using TestSupport::previewPaneHeight;
+using TestSupport::previewPaneWidth;
+using TestSupport::refusedPaneExitCode;
+
 const int paneHandle = 4242;
-const int paneWidth = 152;
-const int paneHeight = 112;
-// Exit code of a preview that had no pane to run in.
-const int noPaneExitCode = 1;
 // What the loop returns when the preview left it running.
 const int stillRunning = 42;
 // The preview's own end, if any, is posted at its construction and so comes on the loop's
@@ -63,8 +64,8 @@ void tst_PreviewPane::paneOutcome()
     FakePlatform::State &fake = FakePlatform::state();
     fake.setParentSucceeds = parented;
     fake.getClientRectSucceeds = rectangleRead;
-    fake.clientRect.right = paneWidth;
-    fake.clientRect.bottom = paneHeight;
+    fake.clientRect.right = previewPaneWidth;
+    fake.clientRect.bottom = previewPaneHeight;
 
     Tolvek2 preview(paneHandle);
     QCOMPARE(fake.setParentCalls, 1);
@@ -73,7 +74,7 @@ void tst_PreviewPane::paneOutcome()
     QCOMPARE(fake.host, paneHandle);
     QCOMPARE(preview.testAttribute(Qt::WA_DontShowOnScreen), !shown);
     if (shown)
-        QCOMPARE(preview.geometry(), QRect(0, 0, paneWidth, paneHeight));
+        QCOMPARE(preview.geometry(), QRect(0, 0, previewPaneWidth, previewPaneHeight));
 
     preview.show();
     QCOMPARE(preview.windowHandle()->isVisible(), shown);
@@ -84,7 +85,7 @@ void tst_PreviewPane::paneOutcome()
     sentinel.setSingleShot(true);
     connect(&sentinel, &QTimer::timeout, [] { QCoreApplication::exit(stillRunning); });
     sentinel.start(runningFor);
-    QCOMPARE(QCoreApplication::exec(), shown ? stillRunning : noPaneExitCode);
+    QCOMPARE(QCoreApplication::exec(), shown ? stillRunning : refusedPaneExitCode);
 }
 
 QTEST_MAIN(tst_PreviewPane)

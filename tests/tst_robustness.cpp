@@ -3,6 +3,7 @@
 // Every case runs the real process on an X server of the test's own and judges it by what it
 // did: whether it showed its window, ended, its exit code, its flag, and the file left behind.
 
+#include "previewpane.h"
 #include "testsupport.h"
 #include "xconnection.h"
 
@@ -34,8 +35,6 @@ const int paneWidth = 150;
 const int paneHeight = 108;
 // Long enough for two polls of a preview, or for a signal to have done its work.
 const int runOn = 2500;
-// How a preview ends that was given a window it cannot live in.
-const int refusedExitCode = 1;
 
 // The command lines of the three modes; "PANE" stands for a pane that the test makes, and
 // "ROOT" for the root window.
@@ -572,7 +571,8 @@ void TestRobustness::refusedPanes()
     takeMaps();
     QVERIFY2(run->ended(), "the preview did not end by itself");
     QVERIFY2(mapped.empty(), "the preview mapped a window of its own");
-    TestSupport::verifyEnds(run->saver->process, refusedExitCode, startDeadline, &run->errors);
+    TestSupport::verifyEnds(
+        run->saver->process, TestSupport::refusedPaneExitCode, startDeadline, &run->errors);
     QVERIFY2(!TestSupport::hasSanitizerReport(run->errors), run->errors.constData());
     QCOMPARE(flag(), false);
 }
