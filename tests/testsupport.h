@@ -81,6 +81,14 @@ inline QString copySaver(const QString &dir)
     return copy;
 }
 
+// Writes `bytes` as the whole of the file at `path`.
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
+}
+
 inline QString iniPath(const QString &dir)
 {
     return QDir(dir).filePath(QStringLiteral("Tolvek.ini"));

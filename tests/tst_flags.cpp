@@ -97,13 +97,6 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestFlags : public QObject
@@ -250,7 +243,7 @@ void TestFlags::handEditedValues()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, expected);
-    QVERIFY(writeAll(ini, "[General]\nMovar1=" + text + "\nMovar3=" + text + "\n"));
+    QVERIFY(TestSupport::writeFile(ini, "[General]\nMovar1=" + text + "\nMovar3=" + text + "\n"));
     FlagCanvas canvas(ini);
     QCOMPARE(canvas.readMovar1(), expected);
     QCOMPARE(canvas.readMovar3(), expected);
@@ -295,7 +288,7 @@ void TestFlags::garbageFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, expected);
-    QVERIFY(writeAll(ini, content));
+    QVERIFY(TestSupport::writeFile(ini, content));
     FlagCanvas canvas(ini);
     const bool read = canvas.readMovar1();
     if (expected >= 0)
@@ -440,7 +433,7 @@ QString TestFlags::prepareUnwritable(const QByteArray &content, bool folderWrita
     if (exe.isEmpty())
         return QString();
     if (!content.isNull()) {
-        if (!writeAll(ini, content))
+        if (!TestSupport::writeFile(ini, content))
             return QString();
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     }
@@ -541,7 +534,7 @@ void TestFlags::garbageFileInOtherProcess()
     QFETCH(int, expected);
     const QString exe = copyHelper(dir->path());
     QVERIFY(!exe.isEmpty());
-    QVERIFY(writeAll(ini, content));
+    QVERIFY(TestSupport::writeFile(ini, content));
     const QByteArray read = runHelperProcess(exe, {"read1"});
     QVERIFY2(read == "0\n" || read == "1\n", read.constData());
     if (expected >= 0)

@@ -2,6 +2,8 @@
 // sample files: the deb-src entries taken from either form of apt's source lists, and where
 // qtimageformats comes from, with apt-get stood in for.
 
+#include "testsupport.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -37,12 +39,6 @@ Shell runScript(const QString &script, const QString &dir,
     result.errLines = QString::fromUtf8(bash.readAllStandardError())
                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return result;
-}
-
-bool writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
 }
 
 QString sha256(const QByteArray &contents)
@@ -159,7 +155,7 @@ void TestScripts::debSrcEntries()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeFile(dir.filePath(fileName), system));
+    QVERIFY(TestSupport::writeFile(dir.filePath(fileName), system));
     const Shell shell = runScript(QStringLiteral("deb_src_entries ") + fileName, dir.path());
     QCOMPARE(shell.exitCode, 0);
     QCOMPARE(shell.out, entries);
@@ -241,8 +237,8 @@ void TestScripts::imageformatsSource()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("stage")));
     // The script knows one checksum; these rows give it that of a sample in its place.
     const QByteArray sample("sample tarball");
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("good.tar.xz")), sample));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("other.tar.xz")), "another file"));
+    QVERIFY(TestSupport::writeFile(dir.filePath(QStringLiteral("good.tar.xz")), sample));
+    QVERIFY(TestSupport::writeFile(dir.filePath(QStringLiteral("other.tar.xz")), "another file"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("TOLVEK_QTIMAGEFORMATS_TARBALL"));
     if (!tarball.isEmpty()) {
