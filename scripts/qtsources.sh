@@ -76,8 +76,7 @@ resolve_imageformats_source() {
         apt_error=$(grep -m 1 '^E:' "$dir/apt.log" || true)
         echo "apt-get source $qif_source_package=$version failed: ${apt_error:-see $dir/apt.log}" >&2
     else
-        apt_error="apt-get source lists no $qif_source_package $wanted"
-        echo "$apt_error" >&2
+        echo "apt-get source lists no $qif_source_package $wanted" >&2
     fi
     tarball=${TOLVEK_QTIMAGEFORMATS_TARBALL:-}
     if [ -z "$tarball" ]; then
